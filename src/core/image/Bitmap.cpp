@@ -1,0 +1,261 @@
+#include "core/image/Bitmap.h"
+
+#include "core/Error.h"
+#include "core/image/Palettes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace core {
+
+int storageBits(PixelFormat format)
+{
+    return format == PixelFormat::Bpp15 ? 16 : int(format);
+}
+
+bool isIndexed(PixelFormat format)
+{
+    return format == PixelFormat::Bpp1 || format == PixelFormat::Bpp4 || format == PixelFormat::Bpp8;
+}
+
+std::size_t Bitmap::strideFor(int width, PixelFormat format)
+{
+    if (width <= 0 || width > kMaxDimension || format == PixelFormat::None)
+        return 0;
+    const std::size_t bits = std::size_t(width) * std::size_t(storageBits(format));
+    return ((bits + 31) / 32) * 4;
+}
+
+bool Bitmap::fits(int width, int height, PixelFormat format)
+{
+    if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension)
+        return false;
+    if (width == 0 || height == 0)
+        return true;
+    const std::size_t stride = strideFor(width, format);
+    return stride != 0 && stride <= kMaxPixelBytes / std::size_t(height);
+}
+
+Bitmap::Bitmap(int width, int height, PixelFormat format)
+{
+    if (format == PixelFormat::None)
+        throw EInvalidImage("Unsupported pixel format");
+    if (!fits(width, height, format))
+        throw EInvalidImage("The image is too large");
+    format_ = format;
+    if (width > 0 && height > 0) {
+        width_ = width;
+        height_ = height;
+        stride_ = strideFor(width, format);
+        pixels_.assign(stride_ * std::size_t(height), 0);
+    }
+    switch (format) {
+    case PixelFormat::Bpp1:
+        palette_ = monochromePalette();
+        break;
+    case PixelFormat::Bpp4:
+        palette_.assign(standardColors().begin(), standardColors().end());
+        break;
+    case PixelFormat::Bpp8:
+        palette_.assign(halftonePalette().begin(), halftonePalette().end());
+        break;
+    default:
+        break;
+    }
+}
+
+Bitmap Bitmap::copy() const
+{
+    Bitmap b;
+    b.width_ = width_;
+    b.height_ = height_;
+    b.format_ = format_;
+    b.stride_ = stride_;
+    b.pixels_ = pixels_;
+    b.palette_ = palette_;
+    b.transparent_ = transparent_;
+    return b;
+}
+
+void Bitmap::setPalette(std::vector<Color> palette)
+{
+    if (!isIndexed(format_))
+        return;
+    const std::size_t most = std::size_t(1) << storageBits(format_);
+    if (palette.size() > most)
+        palette.resize(most);
+    palette_ = std::move(palette);
+}
+
+unsigned Bitmap::index(int x, int y) const
+{
+    const std::uint8_t* r = row(y);
+    switch (format_) {
+    case PixelFormat::Bpp1:
+        return (r[x >> 3] >> (7 - (x & 7))) & 1u;
+    case PixelFormat::Bpp4:
+        return (x & 1) ? (r[x >> 1] & 0x0Fu) : (r[x >> 1] >> 4);
+    case PixelFormat::Bpp8:
+        return r[x];
+    default:
+        return 0;
+    }
+}
+
+void Bitmap::setIndex(int x, int y, unsigned index)
+{
+    std::uint8_t* r = row(y);
+    switch (format_) {
+    case PixelFormat::Bpp1: {
+        const std::uint8_t bit = std::uint8_t(0x80u >> (x & 7));
+        r[x >> 3] = (index & 1u) ? std::uint8_t(r[x >> 3] | bit) : std::uint8_t(r[x >> 3] & ~bit);
+        break;
+    }
+    case PixelFormat::Bpp4: {
+        std::uint8_t& b = r[x >> 1];
+        b = (x & 1) ? std::uint8_t((b & 0xF0u) | (index & 0x0Fu)) : std::uint8_t((b & 0x0Fu) | ((index & 0x0Fu) << 4));
+        break;
+    }
+    case PixelFormat::Bpp8:
+        r[x] = std::uint8_t(index);
+        break;
+    default:
+        break;
+    }
+}
+
+Color Bitmap::pixel(int x, int y) const
+{
+    const std::uint8_t* r = row(y);
+    switch (format_) {
+    case PixelFormat::Bpp1:
+    case PixelFormat::Bpp4:
+    case PixelFormat::Bpp8: {
+        const unsigned i = index(x, y);
+        return i < palette_.size() ? palette_[i] : kBlack;
+    }
+    case PixelFormat::Bpp15: {
+        const unsigned v = unsigned(r[2 * x]) | (unsigned(r[2 * x + 1]) << 8);
+        const unsigned r5 = (v >> 10) & 31, g5 = (v >> 5) & 31, b5 = v & 31;
+        return rgb(std::uint8_t((r5 << 3) | (r5 >> 2)), std::uint8_t((g5 << 3) | (g5 >> 2)),
+                   std::uint8_t((b5 << 3) | (b5 >> 2)));
+    }
+    case PixelFormat::Bpp16: {
+        const unsigned v = unsigned(r[2 * x]) | (unsigned(r[2 * x + 1]) << 8);
+        const unsigned r5 = (v >> 11) & 31, g6 = (v >> 5) & 63, b5 = v & 31;
+        return rgb(std::uint8_t((r5 << 3) | (r5 >> 2)), std::uint8_t((g6 << 2) | (g6 >> 4)),
+                   std::uint8_t((b5 << 3) | (b5 >> 2)));
+    }
+    case PixelFormat::Bpp24:
+        return rgb(r[3 * x + 2], r[3 * x + 1], r[3 * x]);
+    case PixelFormat::Bpp32:
+        return rgb(r[4 * x + 2], r[4 * x + 1], r[4 * x]);
+    case PixelFormat::None:
+        break;
+    }
+    return kBlack;
+}
+
+void Bitmap::setPixel(int x, int y, Color c)
+{
+    std::uint8_t* r = row(y);
+    switch (format_) {
+    case PixelFormat::Bpp1:
+    case PixelFormat::Bpp4:
+    case PixelFormat::Bpp8: {
+        const auto it = std::find(palette_.begin(), palette_.end(), c);
+        setIndex(x, y, it == palette_.end() ? 0u : unsigned(it - palette_.begin()));
+        break;
+    }
+    case PixelFormat::Bpp15: {
+        const unsigned v = (unsigned(red(c) >> 3) << 10) | (unsigned(green(c) >> 3) << 5) | unsigned(blue(c) >> 3);
+        r[2 * x] = std::uint8_t(v);
+        r[2 * x + 1] = std::uint8_t(v >> 8);
+        break;
+    }
+    case PixelFormat::Bpp16: {
+        const unsigned v = (unsigned(red(c) >> 3) << 11) | (unsigned(green(c) >> 2) << 5) | unsigned(blue(c) >> 3);
+        r[2 * x] = std::uint8_t(v);
+        r[2 * x + 1] = std::uint8_t(v >> 8);
+        break;
+    }
+    case PixelFormat::Bpp24:
+        r[3 * x] = blue(c);
+        r[3 * x + 1] = green(c);
+        r[3 * x + 2] = red(c);
+        break;
+    case PixelFormat::Bpp32:
+        r[4 * x] = blue(c);
+        r[4 * x + 1] = green(c);
+        r[4 * x + 2] = red(c);
+        r[4 * x + 3] = 0;
+        break;
+    case PixelFormat::None:
+        break;
+    }
+}
+
+void Bitmap::fill(Color color)
+{
+    if (empty())
+        return;
+    // Fill the first row pixel by pixel, then copy it down.
+    for (int x = 0; x < width_; ++x)
+        setPixel(x, 0, color);
+    for (int y = 1; y < height_; ++y)
+        std::memcpy(row(y), row(0), stride_);
+}
+
+void Bitmap::crop(Rect r)
+{
+    const int left = std::max(r.left, 0);
+    const int top = std::max(r.top, 0);
+    const long long right = std::min<long long>((long long)r.left + std::max(r.width, 0), width_);
+    const long long bottom = std::min<long long>((long long)r.top + std::max(r.height, 0), height_);
+    if (right <= left || bottom <= top) {
+        width_ = height_ = 0;
+        stride_ = 0;
+        pixels_.clear();
+        return;
+    }
+    const int w = int(right - left), h = int(bottom - top);
+    if (left == 0 && top == 0 && w == width_ && h == height_)
+        return;
+    const std::size_t newStride = strideFor(w, format_);
+    const int bits = storageBits(format_);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = row(top + y);
+        std::uint8_t* dst = pixels_.data() + std::size_t(y) * newStride;
+        if (bits >= 8) {
+            // Rows move forward only, so an overlapping move is safe.
+            std::memmove(dst, src + std::size_t(left) * std::size_t(bits / 8), std::size_t(w) * std::size_t(bits / 8));
+            std::memset(dst + std::size_t(w) * std::size_t(bits / 8), 0, newStride - std::size_t(w) * std::size_t(bits / 8));
+        } else {
+            // Sub-byte pixels: gather through a scratch row.
+            std::vector<unsigned> idx(static_cast<std::size_t>(w));
+            for (int x = 0; x < w; ++x)
+                idx[std::size_t(x)] = index(left + x, top + y);
+            std::memset(dst, 0, newStride);
+            const int perByte = 8 / bits;
+            for (int x = 0; x < w; ++x) {
+                const int shift = 8 - bits * (1 + x % perByte);
+                dst[x / perByte] = std::uint8_t(dst[x / perByte] | (idx[std::size_t(x)] << shift));
+            }
+        }
+    }
+    width_ = w;
+    height_ = h;
+    stride_ = newStride;
+    pixels_.resize(newStride * std::size_t(h));
+    pixels_.shrink_to_fit();
+}
+
+int colorCount(const Bitmap& bitmap)
+{
+    if (bitmap.empty())
+        return 0;
+    const int bits = bitmap.bitsPerPixel();
+    return bits >= 24 ? 16777216 : 1 << bits;
+}
+
+} // namespace core

@@ -1,0 +1,69 @@
+#pragma once
+// The desktop as the program needs it. The program asks this interface and
+// never the window system directly: X11Desktop serves real use, FakeDesktop
+// scripts a screen, windows and a cursor for tests.
+
+#include "core/image/Bitmap.h"
+#include "core/image/Cursor.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+using WindowId = std::uint32_t;
+
+// One top-level window or child window as the desktop shows it.
+struct WindowInfo {
+    WindowId id = 0;
+    WindowId parent = 0;      // 0 for a top-level window
+    QString title;
+    QRect frame;              // outer rectangle on the screen, frame included
+    QRect client;             // client area on the screen
+    bool visible = true;      // mapped and not hidden
+    bool minimized = false;
+    std::vector<WindowInfo> children; // topmost first
+};
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // The whole screen, in screen pixels.
+    virtual QRect screenRect() const = 0;
+    // Bits per pixel of the display's pixels (32 on a depth-24 X display).
+    virtual int displayBitsPerPixel() const = 0;
+    // Pixels of an area of the screen as a 32-bit bitmap; the part outside
+    // the screen is black.
+    virtual core::Bitmap grabScreen(const QRect& area) = 0;
+
+    // Visible top-level windows with their child windows, topmost first.
+    virtual std::vector<WindowInfo> windowSnapshot() = 0;
+    // The window that has the input focus, if any.
+    virtual std::optional<WindowInfo> foregroundWindow() = 0;
+
+    // The pointer.
+    virtual QPoint cursorPos() = 0;
+    virtual void setCursorPos(const QPoint& pos) = 0;
+    // Keeps the pointer inside the rectangle; an empty optional frees it.
+    virtual void confineCursor(const std::optional<QRect>& area) = 0;
+    // The shape the pointer shows now, with its hot spot.
+    virtual std::optional<core::CursorImage> currentCursor() = 0;
+
+    virtual void beep() = 0;
+    // Opens a file or address with the program the desktop associates with
+    // it; false when nothing could be started.
+    virtual bool openWithAssociatedProgram(const QString& fileOrUrl) = 0;
+};
+
+// The desktop the program uses. Start-up installs the real one; tests
+// install a FakeDesktop. Not owned.
+Desktop& desktop();
+void setDesktop(Desktop* desktop);
+
+} // namespace platform

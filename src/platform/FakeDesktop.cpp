@@ -1,0 +1,49 @@
+#include "platform/FakeDesktop.h"
+
+#include <algorithm>
+
+namespace platform {
+
+FakeDesktop::FakeDesktop() : screen(1280, 800, core::PixelFormat::Bpp32) {}
+
+QRect FakeDesktop::screenRect() const { return QRect(0, 0, screen.width(), screen.height()); }
+
+core::Bitmap FakeDesktop::grabScreen(const QRect& area)
+{
+    grabs.push_back(area);
+    core::Bitmap out(std::max(area.width(), 0), std::max(area.height(), 0), core::PixelFormat::Bpp32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const int sx = area.x() + x, sy = area.y() + y;
+            if (sx >= 0 && sy >= 0 && sx < screen.width() && sy < screen.height())
+                out.setPixel(x, y, screen.pixel(sx, sy));
+        }
+    return out;
+}
+
+void FakeDesktop::confineCursor(const std::optional<QRect>& area)
+{
+    confinement = area;
+    confinementHistory.push_back(area);
+}
+
+std::optional<core::CursorImage> FakeDesktop::currentCursor()
+{
+    if (!cursor)
+        return std::nullopt;
+    core::CursorImage c;
+    c.color = cursor->color.copy();
+    c.mask = cursor->mask.copy();
+    c.hasAlpha = cursor->hasAlpha;
+    c.hotX = cursor->hotX;
+    c.hotY = cursor->hotY;
+    return c;
+}
+
+bool FakeDesktop::openWithAssociatedProgram(const QString& fileOrUrl)
+{
+    opened << fileOrUrl;
+    return openSucceeds;
+}
+
+} // namespace platform

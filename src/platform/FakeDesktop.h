@@ -1,0 +1,44 @@
+#pragma once
+// A scripted desktop for tests: a screen picture, windows, a foreground
+// window and a cursor that a test sets up, and a record of what the program
+// asked of it.
+
+#include "platform/Desktop.h"
+
+#include <QStringList>
+
+namespace platform {
+
+class FakeDesktop : public Desktop {
+public:
+    FakeDesktop();
+
+    // Scripted state.
+    core::Bitmap screen;                      // 32 bit; its size is the screen's
+    std::vector<WindowInfo> windows;          // topmost first
+    std::optional<WindowInfo> foreground;
+    QPoint pointer;
+    std::optional<core::CursorImage> cursor;
+    bool openSucceeds = true;
+
+    // What the program did.
+    int beeps = 0;
+    QStringList opened;
+    std::optional<QRect> confinement;
+    std::vector<std::optional<QRect>> confinementHistory;
+    std::vector<QRect> grabs;
+
+    QRect screenRect() const override;
+    int displayBitsPerPixel() const override { return 32; }
+    core::Bitmap grabScreen(const QRect& area) override;
+    std::vector<WindowInfo> windowSnapshot() override { return windows; }
+    std::optional<WindowInfo> foregroundWindow() override { return foreground; }
+    QPoint cursorPos() override { return pointer; }
+    void setCursorPos(const QPoint& pos) override { pointer = pos; }
+    void confineCursor(const std::optional<QRect>& area) override;
+    std::optional<core::CursorImage> currentCursor() override;
+    void beep() override { ++beeps; }
+    bool openWithAssociatedProgram(const QString& fileOrUrl) override;
+};
+
+} // namespace platform
