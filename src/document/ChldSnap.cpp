@@ -1,0 +1,124 @@
+#include "document/ChldSnap.h"
+
+#include "document/ImageControl.h"
+#include "shell/ConfigSnap.h"
+#include "shell/Program.h"
+#include "shell/UserPrompts.h"
+#include "shell/mainSnap.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QScrollArea>
+#include <QScrollBar>
+
+TImagefrm::TImagefrm(TScreenfrm* main) : main_(main)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("Untitled"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/glintor32.svg")));
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll_->viewport()->setMouseTracking(true);
+    Image = new ImageControl;
+    scroll_->setWidget(Image);
+    setWidget(scroll_);
+    connect(Image, &ImageControl::mouseMoved, this, &TImagefrm::ImageMouseMove);
+
+    main_->mdi->addSubWindow(this);
+    resize(260, 212);
+    // FormCreate: there is something to copy and print now.
+    main_->imageWindowCreated(this);
+    show();
+    main_->mdi->setActiveSubWindow(this);
+}
+
+TImagefrm::~TImagefrm()
+{
+    if (main_)
+        main_->imageWindowDestroyed(this);
+}
+
+const core::Bitmap& TImagefrm::bitmap() const { return Image->bitmap(); }
+
+void TImagefrm::setHint(const QString& hint)
+{
+    hint_ = hint;
+    // The picture has no hint of its own: the window's shows over it.
+    Image->setToolTip(hint);
+    Image->setStatusTip(hint);
+    scroll_->viewport()->setStatusTip(hint);
+}
+
+QString TImagefrm::fileNamePart() const
+{
+    const QString caption = windowTitle();
+    const qsizetype slash = std::max(caption.lastIndexOf(QLatin1Char('/')), caption.lastIndexOf(QLatin1Char('\\')));
+    return slash < 0 ? caption : caption.mid(slash + 1);
+}
+
+void TImagefrm::updateHint()
+{
+    setHint(tr("%1 - Width: %2, Height: %3, Colors: %4")
+                .arg(fileNamePart())
+                .arg(Image->width())
+                .arg(Image->height())
+                .arg(ColorCount));
+}
+
+void TImagefrm::fitToImage()
+{
+    ensurePolished();
+    // The frame and title bar are the sub-window's contents margins.
+    const QMargins m = contentsMargins();
+    resize(Image->width() + m.left() + m.right(), Image->height() + m.top() + m.bottom());
+}
+
+bool TImagefrm::FormCloseQuery()
+{
+    const QString caption = windowTitle();
+    const bool unsaved = caption.startsWith(tr("Untitled")) || caption.contains(QLatin1Char('['));
+    if (!unsaved || !main_ || main_->ClosingAll || !program().Configfrm || !program().Configfrm->confirm->isChecked())
+        return true;
+    return prompts().question(main_, tr("Confirmation"), tr("Are you sure you want to close without saving?"));
+}
+
+void TImagefrm::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    // FormClose: the window frees itself; the status panels empty.
+    if (main_) {
+        main_->setPanelText(0, QString());
+        main_->setPanelText(1, QString());
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+void TImagefrm::ImageMouseMove(Qt::KeyboardModifiers, int x, int y)
+{
+    if (!main_)
+        return;
+    if (main_->PlacingCursor) {
+        setWindowTitle(SavedCaption + QStringLiteral(": [%1,%2]").arg(x).arg(y));
+        return;
+    }
+    main_->setPanelText(1, QString());
+}
+
+TImagefrm* NewImageWindow(core::Bitmap bitmap)
+{
+    TScreenfrm* main = program().Screenfrm;
+    auto* w = new TImagefrm(main);
+    w->setWindowTitle(TImagefrm::tr("Untitled") + QString::number(main->imageWindowCount()));
+    w->ColorCount = main->GetColorCount(bitmap);
+    w->Image->setBitmap(std::move(bitmap));
+    main->CheckAutosize(w);
+    w->updateHint();
+    return w;
+}

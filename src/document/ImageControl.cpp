@@ -1,0 +1,55 @@
+#include "document/ImageControl.h"
+
+#include "document/BitmapImage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+ImageControl::ImageControl(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void ImageControl::setBitmap(core::Bitmap bitmap)
+{
+    bitmap_ = std::move(bitmap);
+    bitmapChanged();
+}
+
+void ImageControl::bitmapChanged()
+{
+    view_ = transparent_ ? imageWithTransparency(bitmap_) : imageView(bitmap_);
+    setFixedSize(bitmap_.width(), bitmap_.height());
+    update();
+}
+
+void ImageControl::setTransparent(bool transparent)
+{
+    if (transparent_ == transparent)
+        return;
+    transparent_ = transparent;
+    bitmapChanged();
+}
+
+void ImageControl::paintEvent(QPaintEvent* event)
+{
+    if (view_.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(event->rect().topLeft(), view_, event->rect());
+}
+
+void ImageControl::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    emit mouseMoved(event->modifiers(), p.x(), p.y());
+    QWidget::mouseMoveEvent(event);
+}
+
+void ImageControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    emit mouseReleased(event->button(), event->modifiers(), p.x(), p.y());
+    QWidget::mouseReleaseEvent(event);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The picture control of an image window: shows a bitmap at its natural
+// size at the top-left corner, optionally with its transparent colour
+// showing the background.
+
+#include "core/image/Bitmap.h"
+
+#include <QImage>
+#include <QWidget>
+
+class ImageControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageControl(QWidget* parent = nullptr);
+
+    const core::Bitmap& bitmap() const { return bitmap_; }
+    // Takes the bitmap; the control resizes to it.
+    void setBitmap(core::Bitmap bitmap);
+    // Call after changing the bitmap's pixels in place.
+    void bitmapChanged();
+    // Lets the window's background show through the transparent colour.
+    void setTransparent(bool transparent);
+    bool transparent() const { return transparent_; }
+    // Mutable access for commands that draw into the picture.
+    core::Bitmap& mutableBitmap() { return bitmap_; }
+
+signals:
+    void mouseMoved(Qt::KeyboardModifiers modifiers, int x, int y);
+    void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    core::Bitmap bitmap_;
+    QImage view_;
+    bool transparent_ = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// The desktop of an X11 session.
+
+#include "platform/Desktop.h"
+
+#include <memory>
+
+namespace platform {
+
+class X11Desktop : public Desktop {
+public:
+    X11Desktop();
+    ~X11Desktop() override;
+
+    QRect screenRect() const override;
+    int displayBitsPerPixel() const override;
+    core::Bitmap grabScreen(const QRect& area) override;
+    std::vector<WindowInfo> windowSnapshot() override;
+    std::optional<WindowInfo> foregroundWindow() override;
+    QPoint cursorPos() override;
+    void setCursorPos(const QPoint& pos) override;
+    void confineCursor(const std::optional<QRect>& area) override;
+    std::optional<core::CursorImage> currentCursor() override;
+    void beep() override;
+    bool openWithAssociatedProgram(const QString& fileOrUrl) override;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> x_;
+};
+
+} // namespace platform

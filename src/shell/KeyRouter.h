@@ -1,0 +1,40 @@
+#pragma once
+// Routes the main window's menu shortcuts. A combination first runs the
+// opening handler of the menu that holds its item, so the enabling rules are
+// evaluated afresh, and performs the item only if it is then enabled.
+// Shortcuts act while the main window is active and no modal window or
+// popup is open. Codes are compared, so keypad keys stay distinct from the
+// main row.
+
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QWidget;
+
+class KeyRouter : public QObject {
+    Q_OBJECT
+public:
+    explicit KeyRouter(QWidget* mainWindow);
+    ~KeyRouter() override;
+
+    // Binds an item to a code (0 unbinds); opening may be empty.
+    void bind(QAction* item, int code, std::function<void()> opening);
+    int codeOf(const QAction* item) const;
+    // Performs the item bound to a code; true when one is bound.
+    bool dispatch(int code);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Binding {
+        QAction* item;
+        int code;
+        std::function<void()> opening;
+    };
+    QWidget* main_;
+    std::vector<Binding> bindings_;
+};

@@ -1,0 +1,65 @@
+#include "shell/Program.h"
+
+#include "core/Error.h"
+#include "shell/ConfigSnap.h"
+#include "shell/RegSnap.h"
+#include "shell/UserPrompts.h"
+#include "shell/mainSnap.h"
+
+#include <QCoreApplication>
+
+Program& program()
+{
+    static Program p;
+    return p;
+}
+
+ProgramWindows::ProgramWindows()
+{
+    main_ = std::make_unique<TScreenfrm>();
+    program().Screenfrm = main_.get();
+    main_->show();
+    program().Configfrm = new TConfigfrm(main_.get());
+    LoadSettings();
+}
+
+ProgramWindows::~ProgramWindows()
+{
+    program() = Program{};
+    main_.reset();
+}
+
+TScreenfrm& ProgramWindows::main() const { return *main_; }
+
+QString applicationTitle() { return QCoreApplication::translate("Program", "Glintor32"); }
+
+QString errorText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void ReportError(const QString& message)
+{
+    prompts().message(program().Screenfrm, applicationTitle(), errorText(message), PromptIcon::Error);
+}
+
+void runCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& e) {
+        ReportError(QString::fromUtf8(e.what()));
+    }
+}
+
+void CenterOnMain(QWidget* dialog)
+{
+    const QWidget* main = program().Screenfrm;
+    if (!main || !dialog)
+        return;
+    const QRect m = main->frameGeometry();
+    const QRect d = dialog->frameGeometry();
+    dialog->move(m.left() + m.width() / 2 - d.width() / 2, m.top() + m.height() / 2 - d.height() / 2);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The program-wide references to the single-instance windows, start-up,
+// and the error report every command ends in.
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TScreenfrm;
+class TConfigfrm;
+
+struct Program {
+    TScreenfrm* Screenfrm = nullptr;
+    TConfigfrm* Configfrm = nullptr;
+};
+
+// The running program's windows (all null before start-up).
+Program& program();
+
+// Start-up: the main window, then the single-instance dialogs (hidden), then
+// the settings. Destroying the result closes the program's windows.
+class ProgramWindows {
+public:
+    ProgramWindows();
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+    TScreenfrm& main() const;
+
+private:
+    std::unique_ptr<TScreenfrm> main_;
+};
+
+// "Glintor32": heads error boxes.
+QString applicationTitle();
+
+// The error report: the message in a box captioned with the application
+// title, with the error icon; a full stop is added after a letter or digit
+// (any last character whose code is above that of ".").
+void ReportError(const QString& message);
+QString errorText(const QString& message);
+
+// Runs a command; a failure ends it and is reported. The program goes on.
+void runCommand(const std::function<void()>& command);
+
+// Places a dialog centred on the main window (outer sizes).
+void CenterOnMain(QWidget* dialog);

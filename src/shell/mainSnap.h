@@ -1,0 +1,175 @@
+#pragma once
+// The main window: a multiple-document frame whose documents are image
+// windows, with the menu bar, tool bar and status bar; it routes every
+// command and holds the run-time capture options as check marks.
+
+#include "core/image/Bitmap.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class KeyRouter;
+class TImagefrm;
+
+class TScreenfrm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TScreenfrm(QWidget* parent = nullptr);
+    ~TScreenfrm() override;
+
+    // Menus and their items, named as the commands are.
+    QMenu* File1 = nullptr;
+    QAction* Open1 = nullptr;
+    QMenu* SaveAs1 = nullptr;
+    QAction* Iconico1 = nullptr;
+    QAction* Bitmapbmp1 = nullptr;
+    QAction* GIFgif1 = nullptr;
+    QAction* JPEGjpg1 = nullptr;
+    QAction* Options1 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* Clearclipboard1 = nullptr;
+    QMenu* Image1 = nullptr;
+    QAction* GrabScreen = nullptr;
+    QAction* GrabRectangle = nullptr;
+    QAction* GrabWindow = nullptr;
+    QAction* GrabActiveWindow1 = nullptr;
+    QAction* GrabActiveWindowClient1 = nullptr;
+    QAction* CustomRegion1 = nullptr;
+    QAction* Client = nullptr;
+    QMenu* Options2 = nullptr;
+    QAction* CreateAnimatedGIF1 = nullptr;
+    QMenu* CapturedImageColors1 = nullptr;
+    QAction* Monochrome1 = nullptr;
+    QAction* N16colors1 = nullptr;
+    QAction* N256colors1 = nullptr;
+    QAction* HighestPossible1 = nullptr;
+    QAction* Include = nullptr;
+    QAction* Autosize1 = nullptr;
+    QMenu* DitherImage1 = nullptr;
+    QAction* Monochrome2 = nullptr;
+    QAction* N16colors = nullptr;
+    QAction* N256colors = nullptr;
+    QAction* Insertcursorinimage1 = nullptr;
+    QAction* Configuration1 = nullptr;
+    QMenu* Window1 = nullptr;
+    QAction* Cascae1 = nullptr;
+    QAction* Tile1 = nullptr;
+    QAction* ArrangeIcons1 = nullptr;
+    QAction* MinimizeAll1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* CloseAll = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* Contents1 = nullptr;
+    QAction* About1 = nullptr;
+
+    // Tool bar.
+    QToolBar* TB = nullptr;
+    QAction* openb = nullptr;
+    QAction* printb = nullptr;
+    QAction* copyb = nullptr;
+    QAction* pasteb = nullptr;
+    QAction* screenb = nullptr;
+    QAction* rectb = nullptr;
+    QAction* wndb = nullptr;
+    QAction* activeb = nullptr;
+    QAction* AWClientb = nullptr;
+    QAction* Custb = nullptr;
+    QAction* Clientb = nullptr;
+    QAction* Helpb = nullptr;
+
+    QStatusBar* info = nullptr;
+    QMdiArea* mdi = nullptr;
+
+    // Fields the commands share.
+    core::Bitmap CaptureBmp;
+    bool RectMode = false;
+    bool CustomMode = false;
+    bool WholeWindow = false;
+    bool ClosingAll = false;
+    bool PlacingCursor = false;
+
+    // Status bar panels 0 (hints) and 1 (details of the image under the mouse).
+    QString panelText(int panel) const;
+    void setPanelText(int panel, const QString& text);
+
+    // Image windows, most recently activated first.
+    std::vector<TImagefrm*> imageWindows() const;
+    int imageWindowCount() const { return int(images_.size()); }
+    TImagefrm* activeImageWindow() const;
+
+    // A menu item's caption without its shortcut text.
+    static QString caption(const QAction* item);
+    // Assigns a capture item's key combination (a shortcut code, 0 for none).
+    void setCaptureShortcut(QAction* item, int code);
+    int shortcutOf(const QAction* item) const;
+    KeyRouter& keys() const { return *keys_; }
+
+    // Ends the program at once (File > Exit); replaceable for tests.
+    std::function<void()> quitApplication;
+
+    int GetColorCount(const core::Bitmap& bitmap) const;
+    void CheckAutosize(TImagefrm* window) const;
+
+    // Called by image windows as they come and go.
+    void imageWindowCreated(TImagefrm* window);
+    void imageWindowDestroyed(TImagefrm* window);
+
+public slots:
+    void DisplayHint(const QString& hint);
+    void FormShow();
+    void FormMouseMove();
+    void File1Click();
+    void Edit1Click();
+    void Options2Click();
+    void Window1Click();
+    void Configuration1Click();
+    void Cascae1Click();
+    void Tile1Click();
+    void ArrangeIcons1Click();
+    void MinimizeAll1Click();
+    void CloseAllClick();
+    void Exit1Click();
+
+    // Whether closing the main window may go ahead: each image window is
+    // asked in window order, then the exit question.
+    bool FormCloseQuery();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createMenus();
+    void createToolBar();
+    void subWindowActivated(QMdiSubWindow* window);
+    bool clipboardHasPicture() const;
+
+    void placeOnScreen();
+    void awaitFrame(int attempt);
+    QMargins frameMargins() const;
+
+    static constexpr int kOuterWidth = 516;
+    static constexpr int kOuterHeight = 381;
+    bool placed_ = false;
+    QLabel* panels_[2] = {};
+    std::vector<TImagefrm*> images_; // most recently activated first
+    KeyRouter* keys_ = nullptr;
+    QActionGroup* depthGroup_ = nullptr;
+};
