@@ -1,0 +1,319 @@
+#include "core/formats/Jpeg.h"
+
+#include "core/Error.h"
+#include "core/formats/FileIO.h"
+#include "core/image/ColorReduction.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs FILE
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <jpeglib.h>
+
+namespace core {
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not
+// return. Ours jumps back to the guarded call below. Only libjpeg's C frames
+// and lambdas without objects that need destroying lie between the setjmp
+// and the longjmp, so no destructor is skipped; C++ objects live in the
+// callers, outside the guarded calls.
+struct ErrorTrap {
+    jpeg_error_mgr mgr; // first, so libjpeg's err pointer is ours
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jumpBack(ErrorTrap* trap) { std::longjmp(trap->jump, 1); }
+
+void trapExit(j_common_ptr cinfo)
+{
+    auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, trap->message);
+    jumpBack(trap);
+}
+
+// Warnings are not printed; the picture is still used.
+void silent(j_common_ptr) {}
+
+void initTrap(ErrorTrap& trap)
+{
+    jpeg_std_error(&trap.mgr);
+    trap.mgr.error_exit = trapExit;
+    trap.mgr.output_message = silent;
+    std::strcpy(trap.message, "Invalid JPEG image");
+}
+
+// Runs f; false when libjpeg failed inside it (the message is in the trap).
+template <class F>
+bool guarded(ErrorTrap& trap, F&& f)
+{
+    if (setjmp(trap.jump))
+        return false;
+    f();
+    return true;
+}
+
+// A progressive file can hold thousands of tiny scans, each of which makes
+// libjpeg walk the whole picture again: a small file that takes hours. Real
+// encoders write around ten; more than this many is refused.
+constexpr int kMaxScans = 500;
+
+struct ScanLimit {
+    jpeg_progress_mgr mgr; // first, for the cast below
+    ErrorTrap* trap;
+};
+
+void checkScans(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor)
+        return;
+    auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+        std::snprintf(limit->trap->message, JMSG_LENGTH_MAX, "The JPEG image has more than %d scans", kMaxScans);
+        jumpBack(limit->trap);
+    }
+}
+
+struct Decompressor {
+    jpeg_decompress_struct info{};
+    ErrorTrap trap{};
+    ScanLimit scans{};
+    Decompressor()
+    {
+        initTrap(trap);
+        info.err = &trap.mgr;
+        scans.mgr.progress_monitor = checkScans;
+        scans.trap = &trap;
+        // jpeg_create zeroes the struct first, so destroying is safe even
+        // when it fails half-way.
+        if (!guarded(trap, [&] { jpeg_create_decompress(&info); })) {
+            jpeg_destroy_decompress(&info);
+            fail();
+        }
+        info.progress = &scans.mgr;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+    [[noreturn]] void fail() const { throw EInvalidImage(std::string("Invalid JPEG image: ") + trap.message); }
+};
+
+// Adobe applications store CMYK inverted (0 = full ink) and mark the file
+// with their APP14 marker; files without it hold plain ink amounts.
+void cmykToBgr(const std::uint8_t* in, std::uint8_t* out, int n, bool inverted)
+{
+    for (int x = 0; x < n; ++x, in += 4, out += 3) {
+        unsigned c = in[0], m = in[1], y = in[2], k = in[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        out[0] = std::uint8_t((y * k + 127) / 255);
+        out[1] = std::uint8_t((m * k + 127) / 255);
+        out[2] = std::uint8_t((c * k + 127) / 255);
+    }
+}
+
+// The compressed bytes, kept in a malloc'd buffer that grows by doubling;
+// libjpeg calls back into it from C, where nothing may throw.
+struct MemoryDestination {
+    jpeg_destination_mgr mgr; // first, for the casts below
+    ErrorTrap* trap = nullptr;
+    std::uint8_t* buffer = nullptr;
+    std::size_t capacity = 0;
+    std::size_t size = 0; // valid after term
+
+    ~MemoryDestination() { std::free(buffer); }
+
+    static MemoryDestination* of(j_compress_ptr cinfo) { return reinterpret_cast<MemoryDestination*>(cinfo->dest); }
+
+    static void grow(j_compress_ptr cinfo, std::size_t used)
+    {
+        auto* d = of(cinfo);
+        const std::size_t wanted = std::max<std::size_t>(d->capacity * 2, 65536);
+        auto* bigger = static_cast<std::uint8_t*>(std::realloc(d->buffer, wanted));
+        if (!bigger) {
+            std::strcpy(d->trap->message, "Out of memory");
+            jumpBack(d->trap);
+        }
+        d->buffer = bigger;
+        d->capacity = wanted;
+        d->mgr.next_output_byte = bigger + used;
+        d->mgr.free_in_buffer = wanted - used;
+    }
+    static void init(j_compress_ptr cinfo)
+    {
+        of(cinfo)->size = 0;
+        grow(cinfo, 0);
+    }
+    static boolean empty(j_compress_ptr cinfo)
+    {
+        // libjpeg hands the whole buffer over when it asks for more.
+        grow(cinfo, of(cinfo)->capacity);
+        return TRUE;
+    }
+    static void term(j_compress_ptr cinfo)
+    {
+        auto* d = of(cinfo);
+        d->size = d->capacity - d->mgr.free_in_buffer;
+    }
+};
+
+struct Compressor {
+    jpeg_compress_struct info{};
+    ErrorTrap trap{};
+    MemoryDestination dest;
+    Compressor()
+    {
+        initTrap(trap);
+        info.err = &trap.mgr;
+        if (!guarded(trap, [&] { jpeg_create_compress(&info); })) {
+            jpeg_destroy_compress(&info);
+            fail();
+        }
+        dest.trap = &trap;
+        dest.mgr.init_destination = MemoryDestination::init;
+        dest.mgr.empty_output_buffer = MemoryDestination::empty;
+        dest.mgr.term_destination = MemoryDestination::term;
+        info.dest = &dest.mgr;
+    }
+    ~Compressor() { jpeg_destroy_compress(&info); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    [[noreturn]] void fail() const { throw EInvalidImage(std::string("Cannot write the JPEG image: ") + trap.message); }
+};
+
+// Compresses into c.dest.
+void compress(Compressor& c, const Bitmap& bitmap, const JpegOptions& options)
+{
+    if (bitmap.empty())
+        throw EInvalidImage("There is no image to save");
+    // 24- and 32-bit rows go to libjpeg as they are (the X byte is skipped);
+    // everything else is drawn into 24 bits first.
+    Bitmap converted;
+    const Bitmap* src = &bitmap;
+    if (bitmap.format() != PixelFormat::Bpp24 && bitmap.format() != PixelFormat::Bpp32) {
+        converted = convertFormat(bitmap, PixelFormat::Bpp24);
+        src = &converted;
+    }
+    jpeg_compress_struct& info = c.info;
+    info.image_width = JDIMENSION(src->width());
+    info.image_height = JDIMENSION(src->height());
+    const bool x32 = src->format() == PixelFormat::Bpp32;
+    info.input_components = x32 ? 4 : 3;
+    info.in_color_space = x32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    const int quality = std::clamp(options.quality, 1, 100);
+    const bool ok = guarded(c.trap, [&] {
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, quality, TRUE);
+        if (options.greyscale)
+            jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+        if (options.progressive)
+            jpeg_simple_progression(&info);
+        jpeg_start_compress(&info, TRUE);
+        JSAMPROW rows[16];
+        while (info.next_scanline < info.image_height) {
+            const JDIMENSION first = info.next_scanline;
+            const JDIMENSION count = std::min<JDIMENSION>(16, info.image_height - first);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = const_cast<JSAMPROW>(src->row(int(first + i))); // libjpeg only reads them
+            jpeg_write_scanlines(&info, rows, count);
+        }
+        jpeg_finish_compress(&info);
+    });
+    if (!ok)
+        c.fail();
+}
+
+} // namespace
+
+bool isJpeg(std::span<const std::uint8_t> data)
+{
+    return data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+Bitmap readJpeg(std::span<const std::uint8_t> data)
+{
+    if (data.empty())
+        throw EInvalidImage("Invalid JPEG image: the file is empty");
+    Decompressor d;
+    jpeg_decompress_struct& info = d.info;
+    if (!guarded(d.trap, [&] {
+            jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+            jpeg_read_header(&info, TRUE);
+        }))
+        d.fail();
+
+    // The default output: grey stays grey, CMYK and YCCK come out as CMYK
+    // for us to turn into RGB, everything else as B,G,R rows.
+    PixelFormat format = PixelFormat::Bpp24;
+    bool cmyk = false;
+    switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        info.out_color_space = JCS_GRAYSCALE;
+        format = PixelFormat::Bpp8;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        info.out_color_space = JCS_CMYK;
+        cmyk = true;
+        break;
+    default:
+        info.out_color_space = JCS_EXT_BGR;
+        break;
+    }
+    if (!guarded(d.trap, [&] { jpeg_calc_output_dimensions(&info); }))
+        d.fail();
+    const long long w = info.output_width, h = info.output_height;
+    if (w > Bitmap::kMaxDimension || h > Bitmap::kMaxDimension || !Bitmap::fits(int(w), int(h), format))
+        throw EInvalidImage("The JPEG image is too large (" + std::to_string(w) + " x " + std::to_string(h) +
+                            " pixels)");
+
+    Bitmap bitmap(int(w), int(h), format);
+    if (format == PixelFormat::Bpp8) {
+        std::vector<Color> grey(256);
+        for (unsigned i = 0; i < 256; ++i)
+            grey[i] = rgb(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
+        bitmap.setPalette(std::move(grey));
+    }
+    std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t(w) * 4 : 0);
+    const bool inverted = info.saw_Adobe_marker;
+    const bool ok = guarded(d.trap, [&] {
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height) {
+            const int y = int(info.output_scanline);
+            JSAMPROW row = cmyk ? cmykRow.data() : bitmap.row(y);
+            if (jpeg_read_scanlines(&info, &row, 1) != 1)
+                break; // a suspending source never happens with memory input
+            if (cmyk)
+                cmykToBgr(cmykRow.data(), bitmap.row(y), int(w), inverted);
+        }
+    });
+    if (!ok)
+        d.fail();
+    return bitmap;
+}
+
+Bitmap loadJpeg(const std::string& path) { return readJpeg(readFile(path)); }
+
+std::vector<std::uint8_t> encodeJpeg(const Bitmap& bitmap, const JpegOptions& options)
+{
+    Compressor c;
+    compress(c, bitmap, options);
+    return std::vector<std::uint8_t>(c.dest.buffer, c.dest.buffer + c.dest.size);
+}
+
+void saveJpeg(const std::string& path, const Bitmap& bitmap, const JpegOptions& options)
+{
+    Compressor c;
+    compress(c, bitmap, options);
+    writeFileAtomically(path, std::span<const std::uint8_t>(c.dest.buffer, c.dest.size));
+}
+
+} // namespace core
