@@ -72,6 +72,8 @@ Bitmap photo(PixelFormat format, int w = 37, int h = 23)
                 c = kWhite;
             if (x == 3)
                 c = standardColors()[std::size_t(y % 16)];
+            if (y % 3 == 0) // runs of one colour across blocks of eight
+                c = rgb(std::uint8_t(x / 13 * 70), 200, std::uint8_t(y));
             b.setPixel(x, y, c);
         }
     return b;

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace core {
 namespace {
 
@@ -17,50 +21,53 @@ constexpr unsigned chR(std::uint32_t v) { return (v >> 16) & 0xFF; }
 constexpr unsigned chG(std::uint32_t v) { return (v >> 8) & 0xFF; }
 constexpr unsigned chB(std::uint32_t v) { return v & 0xFF; }
 
+// Candidates are compared by a key (distance << 8 | index): the smallest
+// key is the nearest colour, and among equals the lowest index.
+//
 // The halftone palette is a 6x6x6 cube plus a grey ramp. The cube is a
 // product set, so its nearest entry is the nearest level per channel (level
 // midpoints fall between integers: no ties). A ramp grey v is at distance
 // r^2+g^2+b^2 + (3v^2 - 2v(r+g+b)), so the best ramp grey depends only on
-// r+g+b. The cube wins ties: its indices are lower.
+// s = r+g+b. Per channel one 64-bit entry carries both parts: the cube key
+// part in the low word, the square (<< 8) in the high word; the three sums
+// cannot carry from one word into the other.
 struct HalftoneTables {
-    std::array<std::uint8_t, 256> cubeR{}, cubeG{}, cubeB{}; // index contribution per channel
-    std::array<std::int32_t, 256> cubeErr{};                 // squared distance to the nearest level
-    std::array<std::int32_t, 256> square{};
-    std::array<std::int32_t, 766> greyTerm{};  // 3v^2 - 2vs of the best ramp grey for the sum s
-    std::array<std::uint8_t, 766> greyIndex{}; // its palette index
+    std::array<std::uint64_t, 256> r{}, g{}, b{};
+    std::array<std::int32_t, 766> grey{}; // (3v^2 - 2vs) << 8 | index of the best ramp grey v
 
     HalftoneTables()
     {
         const auto& pal = halftonePalette();
         for (int v = 0; v < 256; ++v) {
             const int level = (v + 25) / 51; // 25 -> 0, 26 -> 1: nearest of 0, 51, ..., 255
-            cubeR[std::size_t(v)] = std::uint8_t(36 * level);
-            cubeG[std::size_t(v)] = std::uint8_t(6 * level);
-            cubeB[std::size_t(v)] = std::uint8_t(level);
-            cubeErr[std::size_t(v)] = (v - 51 * level) * (v - 51 * level);
-            square[std::size_t(v)] = v * v;
+            const auto err = std::uint64_t((v - 51 * level) * (v - 51 * level));
+            const std::uint64_t square = std::uint64_t(v * v) << 8;
+            const std::size_t i = std::size_t(v);
+            r[i] = (square << 32) | (err << 8) | std::uint64_t(36 * level);
+            g[i] = (square << 32) | (err << 8) | std::uint64_t(6 * level);
+            b[i] = (square << 32) | (err << 8) | std::uint64_t(level);
         }
         for (int s = 0; s < 766; ++s) {
             std::int32_t best = INT32_MAX;
+            unsigned index = 0;
             for (unsigned i = 216; i < 256; ++i) {
-                const std::int32_t g = red(pal[i]);
-                const std::int32_t term = 3 * g * g - 2 * g * s;
+                const std::int32_t v = red(pal[i]);
+                const std::int32_t term = 3 * v * v - 2 * v * s;
                 if (term < best) { // strictly: ties keep the lower index
                     best = term;
-                    greyIndex[std::size_t(s)] = std::uint8_t(i);
+                    index = i;
                 }
             }
-            greyTerm[std::size_t(s)] = best;
+            grey[std::size_t(s)] = best * 256 + std::int32_t(index);
         }
     }
 
-    std::uint8_t nearest(std::uint32_t v) const
+    std::uint8_t nearest(unsigned cr, unsigned cg, unsigned cb) const
     {
-        const unsigned r = chR(v), g = chG(v), b = chB(v);
-        const std::int32_t cube = cubeErr[r] + cubeErr[g] + cubeErr[b];
-        const unsigned s = r + g + b;
-        const std::int32_t grey = square[r] + square[g] + square[b] + greyTerm[s];
-        return grey < cube ? greyIndex[s] : std::uint8_t(cubeR[r] + cubeG[g] + cubeB[b]);
+        const std::uint64_t sum = r[cr] + g[cg] + b[cb];
+        const auto cube = std::uint32_t(sum);
+        const auto ramp = std::uint32_t(std::int32_t(sum >> 32) + grey[cr + cg + cb]);
+        return std::uint8_t(std::min(cube, ramp));
     }
 };
 
@@ -71,42 +78,36 @@ const HalftoneTables& halftoneTables()
 }
 
 // The 16 standard colours are the cube {0,128}^3 (indices 0-7, index = r +
-// 2g + 4b bits), the cube {0,255}^3 (black 0, the rest 8 + bits) and silver
-// (8). Each cube is solved per channel; within the first cube a channel at
-// 64 is a tie and takes 0, which gives the lowest index. The three
-// candidates are then compared with ties to the lowest index.
+// 2g + 4b bits), silver (8) and the cube {0,255}^3 (black 0, the rest 8 +
+// bits). Each cube is solved per channel; in the first a channel at 64 is a
+// tie and takes 0, which gives the lowest index. Keys are distance << 4 |
+// index; the first cube and silver share a 64-bit entry per channel.
 struct StandardTables {
-    std::array<std::uint8_t, 256> bitA{}, bitB{};
-    std::array<std::int32_t, 256> errA{}, errB{}, errSilver{};
+    std::array<std::uint64_t, 256> lowAndSilver[3]{};
+    std::array<std::uint32_t, 256> high[3]{};
 
     StandardTables()
     {
         for (int v = 0; v < 256; ++v) {
             const std::size_t i = std::size_t(v);
-            bitA[i] = v > 64;
-            errA[i] = v > 64 ? (v - 128) * (v - 128) : v * v;
-            bitB[i] = v >= 128;
-            errB[i] = v >= 128 ? (255 - v) * (255 - v) : v * v;
-            errSilver[i] = (v - 192) * (v - 192);
+            const auto errLow = std::uint64_t(v > 64 ? (v - 128) * (v - 128) : v * v);
+            const auto errHigh = std::uint32_t(v >= 128 ? (255 - v) * (255 - v) : v * v);
+            const auto errSilver = std::uint64_t((v - 192) * (v - 192));
+            for (unsigned ch = 0; ch < 3; ++ch) {
+                lowAndSilver[ch][i] = (errSilver << 36) | (errLow << 4) | (std::uint64_t(v > 64) << ch);
+                high[ch][i] = (errHigh << 4) | (std::uint32_t(v >= 128) << ch);
+            }
         }
     }
 
-    std::uint8_t nearest(std::uint32_t v) const
+    std::uint8_t nearest(unsigned cr, unsigned cg, unsigned cb) const
     {
-        const unsigned r = chR(v), g = chG(v), b = chB(v);
-        unsigned index = bitA[r] | (bitA[g] << 1) | (bitA[b] << 2);
-        std::int32_t dist = errA[r] + errA[g] + errA[b];
-        const std::int32_t silver = errSilver[r] + errSilver[g] + errSilver[b];
-        if (silver < dist) {
-            dist = silver;
-            index = 8;
-        }
-        const unsigned bits = bitB[r] | (bitB[g] << 1) | (bitB[b] << 2);
-        const unsigned indexB = bits ? 8 + bits : 0;
-        const std::int32_t distB = errB[r] + errB[g] + errB[b];
-        if (distB < dist || (distB == dist && indexB < index))
-            index = indexB;
-        return std::uint8_t(index);
+        const std::uint64_t ls = lowAndSilver[0][cr] + lowAndSilver[1][cg] + lowAndSilver[2][cb];
+        const auto low = std::uint32_t(ls & 0xFFFFFFFFu);
+        const auto silver = std::uint32_t(ls >> 32) | 8u;
+        std::uint32_t high = this->high[0][cr] + this->high[1][cg] + this->high[2][cb];
+        high |= ((high & 7u) + 7u) & 8u; // any channel set: index 8 + bits; none: black, 0
+        return std::uint8_t(std::min({low, silver, high}) & 15u);
     }
 };
 
@@ -125,9 +126,9 @@ std::uint32_t codeFor(PixelFormat target, std::uint32_t v)
     case PixelFormat::Bpp1:
         return (v & 0xFFFFFF) == 0xFFFFFF ? 1u : 0u;
     case PixelFormat::Bpp4:
-        return standardTables().nearest(v);
+        return standardTables().nearest(chR(v), chG(v), chB(v));
     case PixelFormat::Bpp8:
-        return halftoneTables().nearest(v);
+        return halftoneTables().nearest(chR(v), chG(v), chB(v));
     case PixelFormat::Bpp15:
         return ((chR(v) >> 3) << 10) | ((chG(v) >> 3) << 5) | (chB(v) >> 3);
     case PixelFormat::Bpp16:
@@ -269,11 +270,99 @@ void writeRow(PixelFormat target, const std::uint32_t* codes, int n, std::uint8_
 
 // Draws every pixel of src into a new bitmap of the target format with its
 // fixed table.
+// The common case in one pass, without row buffers: a 24- or 32-bit
+// picture (a capture) into 4 or 8 bits.
+template <int SourceBytes, PixelFormat Target>
+void reduceDirect(const Bitmap& src, Bitmap& dst)
+{
+    const int n = src.width();
+    for (int y = 0; y < src.height(); ++y) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* out = dst.row(y);
+        std::uint32_t last = ~0u;
+        std::uint8_t code = 0;
+        auto at = [&](int x) {
+            std::uint32_t v;
+            if constexpr (SourceBytes == 4) {
+                std::memcpy(&v, in + 4 * x, 4);
+                v &= 0xFFFFFF;
+            } else {
+                v = std::uint32_t(in[3 * x]) | (std::uint32_t(in[3 * x + 1]) << 8) | (std::uint32_t(in[3 * x + 2]) << 16);
+            }
+            if (v != last) {
+                last = v;
+                code = std::uint8_t(codeFor(Target, v));
+            }
+            return code;
+        };
+        // Runs of the last colour go eight pixels at a time.
+        auto sameRun = [&](int x) {
+#if defined(__SSE2__)
+            if constexpr (SourceBytes == 4) {
+                const __m128i mask = _mm_set1_epi32(0xFFFFFF), want = _mm_set1_epi32(int(last));
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x + 16));
+                const __m128i eq = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(a, mask), want),
+                                                 _mm_cmpeq_epi32(_mm_and_si128(b, mask), want));
+                return _mm_movemask_epi8(eq) == 0xFFFF;
+            }
+#endif
+            std::uint32_t diff = 0;
+            for (int i = 0; i < 8; ++i) {
+                std::uint32_t v;
+                if constexpr (SourceBytes == 4)
+                    std::memcpy(&v, in + 4 * (x + i), 4);
+                else
+                    v = std::uint32_t(in[3 * (x + i)]) | (std::uint32_t(in[3 * (x + i) + 1]) << 8) |
+                        (std::uint32_t(in[3 * (x + i) + 2]) << 16);
+                diff |= v ^ last;
+            }
+            return (diff & 0xFFFFFF) == 0;
+        };
+        int x = 0;
+        if constexpr (Target == PixelFormat::Bpp8) {
+            while (x + 8 <= n) {
+                if (sameRun(x)) {
+                    std::memset(out + x, code, 8);
+                    x += 8;
+                } else {
+                    for (const int end = x + 8; x < end; ++x)
+                        out[x] = at(x);
+                }
+            }
+            for (; x < n; ++x)
+                out[x] = at(x);
+        } else {
+            while (x + 8 <= n) {
+                if (sameRun(x)) {
+                    std::memset(out + (x >> 1), (code << 4) | code, 4);
+                    x += 8;
+                } else {
+                    for (const int end = x + 8; x < end; x += 2)
+                        out[x >> 1] = std::uint8_t((at(x) << 4) | at(x + 1));
+                }
+            }
+            for (; x + 1 < n; x += 2)
+                out[x >> 1] = std::uint8_t((at(x) << 4) | at(x + 1));
+            if (n & 1)
+                out[n >> 1] = std::uint8_t(at(n - 1) << 4);
+        }
+    }
+}
+
 Bitmap mapInto(const Bitmap& src, PixelFormat target)
 {
     Bitmap dst(src.width(), src.height(), target);
     if (src.empty())
         return dst;
+    const bool b32 = src.format() == PixelFormat::Bpp32, b24 = src.format() == PixelFormat::Bpp24;
+    if ((b32 || b24) && (target == PixelFormat::Bpp8 || target == PixelFormat::Bpp4)) {
+        if (target == PixelFormat::Bpp8)
+            b32 ? reduceDirect<4, PixelFormat::Bpp8>(src, dst) : reduceDirect<3, PixelFormat::Bpp8>(src, dst);
+        else
+            b32 ? reduceDirect<4, PixelFormat::Bpp4>(src, dst) : reduceDirect<3, PixelFormat::Bpp4>(src, dst);
+        return dst;
+    }
     const int n = src.width();
     std::vector<std::uint32_t> colors(static_cast<std::size_t>(n)), codes(static_cast<std::size_t>(n));
     if (isIndexed(src.format())) {
@@ -309,8 +398,8 @@ PixelFormat formatOf(ReduceTarget target)
 
 } // namespace
 
-unsigned nearestStandardColor(Color c) { return standardTables().nearest(toWord(c)); }
-unsigned nearestHalftoneColor(Color c) { return halftoneTables().nearest(toWord(c)); }
+unsigned nearestStandardColor(Color c) { return standardTables().nearest(red(c), green(c), blue(c)); }
+unsigned nearestHalftoneColor(Color c) { return halftoneTables().nearest(red(c), green(c), blue(c)); }
 
 Bitmap ReduceColorDepth(ReduceTarget target, const Bitmap& source)
 {
