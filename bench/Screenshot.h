@@ -5,9 +5,13 @@
 
 #include "core/image/Bitmap.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
+#include <utility>
 
 namespace bench {
 
@@ -56,6 +60,23 @@ inline core::Bitmap screenshotLike(int w, int h)
                         put(x, line + y, rng() % 3 ? 0x000000 : 0x7F7F7F); // glyphs with grey smoothing
     }
     return b;
+}
+
+// One picture per size for the whole run.
+inline const core::Bitmap& screen(int w, int h)
+{
+    static std::map<std::pair<int, int>, core::Bitmap> cache;
+    auto it = cache.find({w, h});
+    if (it == cache.end())
+        it = cache.emplace(std::pair{w, h}, screenshotLike(w, h)).first;
+    return it->second;
+}
+
+// Full HD and 4K, timed by the wall clock (the external commands run in
+// other processes).
+inline void screenSizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 } // namespace bench

@@ -8,25 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include <jpeglib.h>
 
 namespace {
 
-const core::Bitmap& screen(int w, int h)
-{
-    static std::map<std::pair<int, int>, core::Bitmap> cache;
-    auto it = cache.find({w, h});
-    if (it == cache.end())
-        it = cache.emplace(std::pair{w, h}, bench::screenshotLike(w, h)).first;
-    return it->second;
-}
-
-void args(benchmark::internal::Benchmark* b)
-{
-    b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
-}
+using bench::screen;
+using bench::screenSizes;
 
 void BM_EncodeBitmap(benchmark::State& state)
 {
@@ -39,7 +27,7 @@ void BM_EncodeBitmap(benchmark::State& state)
     }
     state.counters["jpeg_bytes"] = double(size);
 }
-BENCHMARK(BM_EncodeBitmap)->Apply(args);
+BENCHMARK(BM_EncodeBitmap)->Apply(screenSizes);
 
 void BM_EncodeLibjpegDirect(benchmark::State& state)
 {
@@ -71,7 +59,7 @@ void BM_EncodeLibjpegDirect(benchmark::State& state)
     }
     state.counters["jpeg_bytes"] = double(size);
 }
-BENCHMARK(BM_EncodeLibjpegDirect)->Apply(args);
+BENCHMARK(BM_EncodeLibjpegDirect)->Apply(screenSizes);
 
 } // namespace
 

@@ -13,26 +13,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-const core::Bitmap& screen(int w, int h)
-{
-    static std::map<std::pair<int, int>, core::Bitmap> cache;
-    auto it = cache.find({w, h});
-    if (it == cache.end())
-        it = cache.emplace(std::pair{w, h}, bench::screenshotLike(w, h)).first;
-    return it->second;
-}
-
-void args(benchmark::internal::Benchmark* b)
-{
-    b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
-}
+using bench::screen;
+using bench::screenSizes;
 
 void BM_PlainPass(benchmark::State& state)
 {
@@ -45,7 +33,7 @@ void BM_PlainPass(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(src.byteCount()));
 }
-BENCHMARK(BM_PlainPass)->Apply(args);
+BENCHMARK(BM_PlainPass)->Apply(screenSizes);
 
 void BM_Reduce(benchmark::State& state, core::ReduceTarget target)
 {
@@ -56,8 +44,8 @@ void BM_Reduce(benchmark::State& state, core::ReduceTarget target)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(src.byteCount()));
 }
-BENCHMARK_CAPTURE(BM_Reduce, 256, core::ReduceTarget::Colors256)->Apply(args);
-BENCHMARK_CAPTURE(BM_Reduce, 16, core::ReduceTarget::Colors16)->Apply(args);
+BENCHMARK_CAPTURE(BM_Reduce, 256, core::ReduceTarget::Colors256)->Apply(screenSizes);
+BENCHMARK_CAPTURE(BM_Reduce, 16, core::ReduceTarget::Colors16)->Apply(screenSizes);
 
 void writePpm(const std::string& path, int w, int h, const std::function<core::Color(int, int)>& pixel)
 {
@@ -93,8 +81,8 @@ void BM_ImageMagickRemap(benchmark::State& state, int colours)
     std::system(("rm -rf " + dir).c_str());
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(src.byteCount()));
 }
-BENCHMARK_CAPTURE(BM_ImageMagickRemap, 256, 256)->Apply(args)->Iterations(3);
-BENCHMARK_CAPTURE(BM_ImageMagickRemap, 16, 16)->Apply(args)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ImageMagickRemap, 256, 256)->Apply(screenSizes)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ImageMagickRemap, 16, 16)->Apply(screenSizes)->Iterations(3);
 
 } // namespace
 
