@@ -20,7 +20,8 @@ ProgramWindows::ProgramWindows()
     program().Screenfrm = main_.get();
     main_->show();
     program().Configfrm = new TConfigfrm(main_.get());
-    LoadSettings();
+    // A store that cannot be read or written is reported; the program starts.
+    runCommand([] { LoadSettings(); });
 }
 
 ProgramWindows::~ProgramWindows()
