@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "shell/ConfigSnap.h"
+#include "shell/CoreMessages.h"
 #include "shell/RegSnap.h"
 #include "shell/UserPrompts.h"
 #include "shell/mainSnap.h"
@@ -51,7 +52,7 @@ void runCommand(const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& e) {
-        ReportError(QString::fromUtf8(e.what()));
+        ReportError(translatedCoreMessage(QString::fromUtf8(e.what())));
     }
 }
 

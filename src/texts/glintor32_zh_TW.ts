@@ -1,4 +1,545 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW">
+  <context>
+    <name>CoreMessages</name>
+    <message>
+      <source>File not found!</source>
+      <translation>找不到檔案！</translation>
+    </message>
+    <message>
+      <source>Invalid cursor format.</source>
+      <translation>無效的游標格式。</translation>
+    </message>
+    <message>
+      <source>Image must be 32x32 pixels and at most 16 colors in order to save as a standard icon.</source>
+      <translation>影像必須是 32x32 像素且最多 16 色，才能儲存為標準圖示。</translation>
+    </message>
+    <message>
+      <source>The image is too large</source>
+      <translation>影像太大</translation>
+    </message>
+    <message>
+      <source>Unsupported pixel format</source>
+      <translation>不支援的像素格式</translation>
+    </message>
+  </context>
+  <context>
+    <name>HotKeyEdit</name>
+    <message>
+      <source>None</source>
+      <translation>無</translation>
+    </message>
+  </context>
+  <context>
+    <name>Program</name>
+    <message>
+      <source>Glintor32</source>
+      <translation>Glintor32</translation>
+    </message>
+  </context>
+  <context>
+    <name>Settings</name>
+    <message>
+      <source>Failed to set data for '%1'</source>
+      <translation>無法設定「%1」的資料</translation>
+    </message>
+    <message>
+      <source>'%1' is not a valid integer value</source>
+      <translation>「%1」不是有效的整數值</translation>
+    </message>
+  </context>
+  <context>
+    <name>TConfigfrm</name>
+    <message>
+      <source>Program Configuration</source>
+      <translation>程式設定</translation>
+    </message>
+    <message>
+      <source>General Configuration</source>
+      <translation>一般設定</translation>
+    </message>
+    <message>
+      <source>Hide program during captures.</source>
+      <translation>擷取時隱藏程式。</translation>
+    </message>
+    <message>
+      <source>Confirm closing of images.</source>
+      <translation>關閉影像前先確認。</translation>
+    </message>
+    <message>
+      <source>Show coordinates on capture.</source>
+      <translation>擷取時顯示座標。</translation>
+    </message>
+    <message>
+      <source>Delay to refresh screen:</source>
+      <translation>畫面更新延遲：</translation>
+    </message>
+    <message>
+      <source>(milli seconds)</source>
+      <translation>（毫秒）</translation>
+    </message>
+    <message>
+      <source>General</source>
+      <translation>一般</translation>
+    </message>
+    <message>
+      <source>Hot Key Configuration</source>
+      <translation>快速鍵設定</translation>
+    </message>
+    <message>
+      <source>(SHIFT for None)</source>
+      <translation>（按 SHIFT 表示無）</translation>
+    </message>
+    <message>
+      <source>Press a key sequence to associate with this method.|</source>
+      <translation>請按下要指定給此功能的按鍵組合。|</translation>
+    </message>
+    <message>
+      <source>Grab &amp;Screen:</source>
+      <translation>擷取整個螢幕(&amp;S)：</translation>
+    </message>
+    <message>
+      <source>Grab &amp;Rectangle:</source>
+      <translation>擷取矩形區域(&amp;R)：</translation>
+    </message>
+    <message>
+      <source>Grab &amp;Window:</source>
+      <translation>擷取視窗(&amp;W)：</translation>
+    </message>
+    <message>
+      <source>Active Window:</source>
+      <translation>作用中視窗：</translation>
+    </message>
+    <message>
+      <source>Ac&amp;tive Client:</source>
+      <translation>作用中視窗工作區(&amp;T)：</translation>
+    </message>
+    <message>
+      <source>&amp;Custom Region:</source>
+      <translation>自訂區域(&amp;C)：</translation>
+    </message>
+    <message>
+      <source>Client Area:</source>
+      <translation>視窗工作區：</translation>
+    </message>
+    <message>
+      <source>Hot Keys</source>
+      <translation>快速鍵</translation>
+    </message>
+    <message>
+      <source>OK</source>
+      <translation>確定</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>取消</translation>
+    </message>
+    <message>
+      <source>Defaults</source>
+      <translation>預設值</translation>
+    </message>
+    <message>
+      <source>Each hot key must be unique from one another</source>
+      <translation>每個快速鍵都必須互不相同</translation>
+    </message>
+    <message>
+      <source>Confirmation</source>
+      <translation>確認</translation>
+    </message>
+    <message>
+      <source>Your currents settings will be lost if you continue.  Are you sure you would like to reset to default program configuration values?</source>
+      <translation>繼續的話，您目前的設定將會遺失。確定要將程式設定還原為預設值嗎？</translation>
+    </message>
+  </context>
+  <context>
+    <name>TImagefrm</name>
+    <message>
+      <source>Untitled</source>
+      <translation>未命名</translation>
+    </message>
+    <message>
+      <source>%1 - Width: %2, Height: %3, Colors: %4</source>
+      <translation>%1 - 寬：%2，高：%3，色彩數：%4</translation>
+    </message>
+    <message>
+      <source>Confirmation</source>
+      <translation>確認</translation>
+    </message>
+    <message>
+      <source>Are you sure you want to close without saving?</source>
+      <translation>確定不儲存就關閉嗎？</translation>
+    </message>
+  </context>
+  <context>
+    <name>TScreenfrm</name>
+    <message>
+      <source>Glintor32 v1.0 BETA</source>
+      <translation>Glintor32 v1.0 BETA － 繁體中文版（中文化：Glintor32 翻譯小組）</translation>
+    </message>
+    <message>
+      <source>&amp;File</source>
+      <translation>檔案(&amp;F)</translation>
+    </message>
+    <message>
+      <source>File Options</source>
+      <translation>檔案選項</translation>
+    </message>
+    <message>
+      <source>&amp;Open...</source>
+      <translation>開啟(&amp;O)...</translation>
+    </message>
+    <message>
+      <source>Open an image</source>
+      <translation>開啟影像</translation>
+    </message>
+    <message>
+      <source>&amp;Save As...</source>
+      <translation>另存新檔(&amp;S)...</translation>
+    </message>
+    <message>
+      <source>Save current image</source>
+      <translation>儲存目前的影像</translation>
+    </message>
+    <message>
+      <source>Icon (*.ico)</source>
+      <translation>圖示 (*.ico)</translation>
+    </message>
+    <message>
+      <source>Bitmap (*.bmp)</source>
+      <translation>點陣圖 (*.bmp)</translation>
+    </message>
+    <message>
+      <source>GIF (*.gif)</source>
+      <translation>GIF (*.gif)</translation>
+    </message>
+    <message>
+      <source>JPEG (*.jpg)</source>
+      <translation>JPEG (*.jpg)</translation>
+    </message>
+    <message>
+      <source>Save Options...</source>
+      <translation>儲存選項...</translation>
+    </message>
+    <message>
+      <source>&amp;Print...</source>
+      <translation>列印(&amp;P)...</translation>
+    </message>
+    <message>
+      <source>Print image</source>
+      <translation>列印影像</translation>
+    </message>
+    <message>
+      <source>E&amp;xit</source>
+      <translation>結束(&amp;X)</translation>
+    </message>
+    <message>
+      <source>Exit program</source>
+      <translation>結束程式</translation>
+    </message>
+    <message>
+      <source>&amp;Edit</source>
+      <translation>編輯(&amp;E)</translation>
+    </message>
+    <message>
+      <source>Editing image options</source>
+      <translation>影像編輯選項</translation>
+    </message>
+    <message>
+      <source>&amp;Copy</source>
+      <translation>複製(&amp;C)</translation>
+    </message>
+    <message>
+      <source>Copy to clipboard</source>
+      <translation>複製到剪貼簿</translation>
+    </message>
+    <message>
+      <source>&amp;Paste to New</source>
+      <translation>貼上為新影像(&amp;P)</translation>
+    </message>
+    <message>
+      <source>Paste clipboard image to new</source>
+      <translation>將剪貼簿中的影像貼上為新影像</translation>
+    </message>
+    <message>
+      <source>Clea&amp;r Clipboard</source>
+      <translation>清除剪貼簿(&amp;R)</translation>
+    </message>
+    <message>
+      <source>Capture &amp;Image</source>
+      <translation>擷取影像(&amp;I)</translation>
+    </message>
+    <message>
+      <source>Capture image options</source>
+      <translation>影像擷取選項</translation>
+    </message>
+    <message>
+      <source>Grab &amp;Screen</source>
+      <translation>擷取整個螢幕(&amp;S)</translation>
+    </message>
+    <message>
+      <source>Capture the entire screen</source>
+      <translation>擷取整個螢幕</translation>
+    </message>
+    <message>
+      <source>Grab &amp;Rectangular Area</source>
+      <translation>擷取矩形區域(&amp;R)</translation>
+    </message>
+    <message>
+      <source>Capture a rectangular area</source>
+      <translation>擷取一塊矩形區域</translation>
+    </message>
+    <message>
+      <source>Grab &amp;Window</source>
+      <translation>擷取視窗(&amp;W)</translation>
+    </message>
+    <message>
+      <source>Capture a specific visible window</source>
+      <translation>擷取指定的可見視窗</translation>
+    </message>
+    <message>
+      <source>&amp;Grab Active Window</source>
+      <translation>擷取作用中視窗(&amp;G)</translation>
+    </message>
+    <message>
+      <source>Capture the active window</source>
+      <translation>擷取作用中的視窗</translation>
+    </message>
+    <message>
+      <source>Grab Ac&amp;tive Window Client</source>
+      <translation>擷取作用中視窗工作區(&amp;T)</translation>
+    </message>
+    <message>
+      <source>Capture the client area of active window</source>
+      <translation>擷取作用中視窗的工作區</translation>
+    </message>
+    <message>
+      <source>&amp;Custom Region...</source>
+      <translation>自訂區域(&amp;C)...</translation>
+    </message>
+    <message>
+      <source>Capture a defined pixel rectangle</source>
+      <translation>擷取指定大小的像素矩形</translation>
+    </message>
+    <message>
+      <source>Client &amp;Area</source>
+      <translation>視窗工作區(&amp;A)</translation>
+    </message>
+    <message>
+      <source>Capture just the client area of a window</source>
+      <translation>只擷取視窗的工作區</translation>
+    </message>
+    <message>
+      <source>&amp;Options</source>
+      <translation>選項(&amp;O)</translation>
+    </message>
+    <message>
+      <source>Tools and options</source>
+      <translation>工具與選項</translation>
+    </message>
+    <message>
+      <source>&amp;Create Animated GIF...</source>
+      <translation>製作 GIF 動畫(&amp;C)...</translation>
+    </message>
+    <message>
+      <source>Use images to create an animated GIF</source>
+      <translation>用影像製作 GIF 動畫</translation>
+    </message>
+    <message>
+      <source>Capture Images as</source>
+      <translation>擷取影像的色彩</translation>
+    </message>
+    <message>
+      <source>Color quality of images being captured</source>
+      <translation>擷取影像的色彩品質</translation>
+    </message>
+    <message>
+      <source>Monochrome</source>
+      <translation>單色</translation>
+    </message>
+    <message>
+      <source>16 colors (4-bit)</source>
+      <translation>16 色（4 位元）</translation>
+    </message>
+    <message>
+      <source>Create 4-bit, 16 color images</source>
+      <translation>產生 4 位元 16 色影像</translation>
+    </message>
+    <message>
+      <source>256 colors (8-bit)</source>
+      <translation>256 色（8 位元）</translation>
+    </message>
+    <message>
+      <source>Create 8-bit, 256 color images</source>
+      <translation>產生 8 位元 256 色影像</translation>
+    </message>
+    <message>
+      <source>Highest (best quality)</source>
+      <translation>最高（最佳品質）</translation>
+    </message>
+    <message>
+      <source>Use the best quality possible</source>
+      <translation>使用最佳的品質</translation>
+    </message>
+    <message>
+      <source>&amp;Include Cursor in Images</source>
+      <translation>影像包含游標(&amp;I)</translation>
+    </message>
+    <message>
+      <source>Include cursor image in capture</source>
+      <translation>擷取時包含游標圖案</translation>
+    </message>
+    <message>
+      <source>&amp;Autosize Windows</source>
+      <translation>自動調整視窗大小(&amp;A)</translation>
+    </message>
+    <message>
+      <source>Resize windows to fit the images being created</source>
+      <translation>調整視窗大小以符合新影像</translation>
+    </message>
+    <message>
+      <source>Create Duplicate as...</source>
+      <translation>建立副本為...</translation>
+    </message>
+    <message>
+      <source>I&amp;nsert Cursor in image...</source>
+      <translation>在影像中插入游標(&amp;N)...</translation>
+    </message>
+    <message>
+      <source>Con&amp;figuration...</source>
+      <translation>設定(&amp;F)...</translation>
+    </message>
+    <message>
+      <source>Program configuration</source>
+      <translation>程式設定</translation>
+    </message>
+    <message>
+      <source>&amp;Window</source>
+      <translation>視窗(&amp;W)</translation>
+    </message>
+    <message>
+      <source>Window options</source>
+      <translation>視窗選項</translation>
+    </message>
+    <message>
+      <source>&amp;Cascade</source>
+      <translation>重疊顯示(&amp;C)</translation>
+    </message>
+    <message>
+      <source>Cascade all the windows</source>
+      <translation>重疊排列所有視窗</translation>
+    </message>
+    <message>
+      <source>&amp;Tile</source>
+      <translation>並排顯示(&amp;T)</translation>
+    </message>
+    <message>
+      <source>Tile the windows</source>
+      <translation>並排所有視窗</translation>
+    </message>
+    <message>
+      <source>&amp;Arrange Icons</source>
+      <translation>排列圖示(&amp;A)</translation>
+    </message>
+    <message>
+      <source>Arrange Icons</source>
+      <translation>排列圖示</translation>
+    </message>
+    <message>
+      <source>&amp;Minimize All</source>
+      <translation>全部最小化(&amp;M)</translation>
+    </message>
+    <message>
+      <source>C&amp;lose All</source>
+      <translation>全部關閉(&amp;L)</translation>
+    </message>
+    <message>
+      <source>Close all the windows</source>
+      <translation>關閉所有視窗</translation>
+    </message>
+    <message>
+      <source>&amp;Help</source>
+      <translation>說明(&amp;H)</translation>
+    </message>
+    <message>
+      <source>Help with this program</source>
+      <translation>本程式的說明</translation>
+    </message>
+    <message>
+      <source>&amp;Contents...</source>
+      <translation>目錄(&amp;C)...</translation>
+    </message>
+    <message>
+      <source>View help file</source>
+      <translation>檢視說明檔</translation>
+    </message>
+    <message>
+      <source>&amp;About...</source>
+      <translation>關於(&amp;A)...</translation>
+    </message>
+    <message>
+      <source>About this applicaiton</source>
+      <translation>關於本應用程式</translation>
+    </message>
+    <message>
+      <source>Open Image|Open an image file</source>
+      <translation>開啟影像|開啟影像檔</translation>
+    </message>
+    <message>
+      <source>Print current image|Print current image</source>
+      <translation>列印目前的影像|列印目前的影像</translation>
+    </message>
+    <message>
+      <source>Copy|Copy to the clipboard</source>
+      <translation>複製|複製到剪貼簿</translation>
+    </message>
+    <message>
+      <source>Paste|Paste from clipboard</source>
+      <translation>貼上|從剪貼簿貼上</translation>
+    </message>
+    <message>
+      <source>Grab Screen|Capture the entire screen to an image</source>
+      <translation>擷取整個螢幕|將整個螢幕擷取成影像</translation>
+    </message>
+    <message>
+      <source>Grab Rectangular Area|Select a rectangular area to capture</source>
+      <translation>擷取矩形區域|選取要擷取的矩形區域</translation>
+    </message>
+    <message>
+      <source>Grab Window|Capture specific visible window</source>
+      <translation>擷取視窗|擷取指定的可見視窗</translation>
+    </message>
+    <message>
+      <source>Grab Active Window|Capture an image of the active window.</source>
+      <translation>擷取作用中視窗|擷取作用中視窗的影像。</translation>
+    </message>
+    <message>
+      <source>Grab Active Window Client|Capture active window's client area.</source>
+      <translation>擷取作用中視窗工作區|擷取作用中視窗的工作區。</translation>
+    </message>
+    <message>
+      <source>Custom Region|Capture a user defined custom region</source>
+      <translation>自訂區域|擷取使用者自訂的區域</translation>
+    </message>
+    <message>
+      <source>Client Area|Capture client area of a selected window</source>
+      <translation>視窗工作區|擷取所選視窗的工作區</translation>
+    </message>
+    <message>
+      <source>About|About this program</source>
+      <translation>關於|關於本程式</translation>
+    </message>
+    <message>
+      <source>Confirmation</source>
+      <translation>確認</translation>
+    </message>
+    <message>
+      <source>If you have not saved, all your current images will be lost.  Are you sure you would like to close all the windows?</source>
+      <translation>若尚未儲存，目前所有的影像都將遺失。確定要關閉所有視窗嗎？</translation>
+    </message>
+    <message>
+      <source>If you have not saved, all your current images will be lost.  Are you sure you want to exit?</source>
+      <translation>若尚未儲存，目前所有的影像都將遺失。確定要結束嗎？</translation>
+    </message>
+  </context>
 </TS>
