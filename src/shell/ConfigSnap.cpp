@@ -49,7 +49,8 @@ void DelayEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-TConfigfrm::TConfigfrm(QWidget* parent) : QDialog(parent, Qt::Tool)
+TConfigfrm::TConfigfrm(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Configfrm"));
     setWindowTitle(tr("Program Configuration"));
@@ -130,7 +131,8 @@ TConfigfrm::TConfigfrm(QWidget* parent) : QDialog(parent, Qt::Tool)
     hideprog->setChecked(true);
     coords->setChecked(true);
     Delay->setText(QStringLiteral("1500"));
-    setFixedSize(256, 309);
+    // Client area 256 x 309, or larger where the desktop's font needs room.
+    setFixedSize(sizeHint().expandedTo(QSize(256, 309)));
 }
 
 int TConfigfrm::delayMs() const

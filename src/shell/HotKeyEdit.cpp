@@ -95,6 +95,12 @@ void HotKeyEdit::keyReleaseEvent(QKeyEvent* event)
 
 void HotKeyEdit::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
 
+void HotKeyEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    deselect(); // the field shows a combination; there is nothing to select
+}
+
 void HotKeyEdit::focusOutEvent(QFocusEvent* event)
 {
     showCode();

@@ -62,6 +62,7 @@ TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
     connect(mdi, &QMdiArea::subWindowActivated, this, &TScreenfrm::subWindowActivated);
 
     keys_ = new KeyRouter(this);
+    qApp->installEventFilter(this); // hints of the controls the mouse enters
     createMenus();
     createToolBar();
 
@@ -81,6 +82,7 @@ TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
 
 TScreenfrm::~TScreenfrm()
 {
+    qApp->removeEventFilter(this);
     // Image windows tell us as they go; stop listening first.
     disconnect(mdi, nullptr, this, nullptr);
     for (TImagefrm* w : images_)
@@ -337,6 +339,18 @@ bool TScreenfrm::event(QEvent* event)
 
 bool TScreenfrm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Enter && watched->isWidgetType()) {
+        // The hint of the control under the mouse: its own, else the nearest
+        // one up its parent chain; none empties the panel.
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->window() == this) {
+            QString hint;
+            for (; w && hint.isEmpty(); w = w->parentWidget())
+                hint = w->statusTip();
+            DisplayHint(hint);
+        }
+        return false;
+    }
     if (event->type() == QEvent::ToolTip && watched == TB->widgetForAction(Helpb))
         return true;
     if (event->type() == QEvent::MouseMove && watched == mdi->viewport())

@@ -1,4 +1,5 @@
 #include "document/ChldSnap.h"
+#include "document/ImageControl.h"
 #include "shell/ConfigSnap.h"
 #include "shell/Program.h"
 #include "shell/ShortcutCode.h"
@@ -122,6 +123,13 @@ TEST_F(MainWindow, ToolButtonsSplitTheirHints)
     EXPECT_EQ(m.panelText(0), "Copy to the clipboard");
     QStatusTipEvent none{QString()};
     QApplication::sendEvent(m.TB, &none);
+    EXPECT_EQ(m.panelText(0), "");
+    // Entering a control shows its hint or the nearest one up its parents.
+    TImagefrm* w = newImage();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(w->Image, &enter);
+    EXPECT_EQ(m.panelText(0), w->hint());
+    QApplication::sendEvent(m.TB, &enter);
     EXPECT_EQ(m.panelText(0), "");
     m.DisplayHint("Tip|Status part");
     EXPECT_EQ(m.panelText(0), "Status part");
