@@ -1,0 +1,318 @@
+#include "core/gif/GifWriter.h"
+
+#include "core/formats/FileIO.h"
+#include "core/gif/Lzw.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace core::gif {
+
+const char* const kCreditComment = "Glintor32 GIF component\r\n"
+                                   "GIF89a writer with LZW compression\r\n"
+                                   "Written by the Glintor32 developers\r\n"
+                                   "Copyright Tarvolin";
+
+namespace {
+
+// Numbers that do not fit a 16-bit field are clamped, never wrapped: a loop
+// count of 65536 must not become "for ever", a long delay must not become 0.
+std::uint16_t clamp16(long long v) { return std::uint16_t(std::clamp<long long>(v, 0, 65535)); }
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+void putComment(std::vector<std::uint8_t>& out, const std::string& text)
+{
+    out.push_back(0x21);
+    out.push_back(0xFE);
+    for (std::size_t i = 0; i < text.size(); i += 255) {
+        const std::size_t n = std::min<std::size_t>(255, text.size() - i);
+        out.push_back(std::uint8_t(n));
+        out.insert(out.end(), text.begin() + std::ptrdiff_t(i), text.begin() + std::ptrdiff_t(i + n));
+    }
+    out.push_back(0);
+}
+
+void putColorTable(std::vector<std::uint8_t>& out, const GifPalette& pal, int bits)
+{
+    for (int i = 0; i < (1 << bits); ++i) {
+        const Color c = i < pal.count ? pal.entries[std::size_t(i)] : 0;
+        out.push_back(red(c));
+        out.push_back(green(c));
+        out.push_back(blue(c));
+    }
+}
+
+// Switches a bitmap to 24 bits a pixel in place.
+void to24Bits(Bitmap& b)
+{
+    if (b.format() == PixelFormat::Bpp24)
+        return;
+    Bitmap out(b.width(), b.height(), PixelFormat::Bpp24);
+    for (int y = 0; y < b.height(); ++y) {
+        std::uint8_t* d = out.row(y);
+        if (b.format() == PixelFormat::Bpp32) {
+            const std::uint8_t* s = b.row(y);
+            for (int x = 0; x < b.width(); ++x)
+                std::memcpy(d + 3 * std::size_t(x), s + 4 * std::size_t(x), 3);
+        } else {
+            for (int x = 0; x < b.width(); ++x) {
+                const Color c = b.pixel(x, y);
+                d[3 * x] = blue(c);
+                d[3 * x + 1] = green(c);
+                d[3 * x + 2] = red(c);
+            }
+        }
+    }
+    out.setTransparentColor(b.transparentColor());
+    b = std::move(out);
+}
+
+// Colour to palette index without scanning the palette: open addressing
+// over 512 slots for at most 257 colours.
+class ColorIndex {
+public:
+    explicit ColorIndex(const GifPalette& pal)
+    {
+        std::memset(keys_, 0, sizeof keys_);
+        for (int i = 0; i < std::min(pal.count, 256); ++i)
+            insert(pal.entries[std::size_t(i)], std::uint8_t(i));
+    }
+    int find(Color c) const
+    {
+        for (unsigned h = slot(c);; h = (h + 1) & (kSlots - 1)) {
+            if (keys_[h] == 0)
+                return -1;
+            if (keys_[h] == c + 1)
+                return values_[h];
+        }
+    }
+    void insert(Color c, std::uint8_t index)
+    {
+        unsigned h = slot(c);
+        while (keys_[h] != 0)
+            h = (h + 1) & (kSlots - 1);
+        keys_[h] = c + 1;
+        values_[h] = index;
+    }
+
+private:
+    static constexpr unsigned kSlots = 512;
+    static unsigned slot(Color c) { return (c * 0x9E3779B1u) >> 23; }
+    std::uint32_t keys_[kSlots]; // colour + 1; 0 marks an empty slot
+    std::uint8_t values_[kSlots];
+};
+
+} // namespace
+
+int BitsForColors(int count)
+{
+    for (int bits = 1; bits <= 8; ++bits)
+        if (count <= (1 << bits))
+            return bits;
+    return 0;
+}
+
+bool BuildIndices(Bitmap& bitmap, bool interlaced, bool transparent, Color transparentColor, GifPalette& palette,
+                  std::uint8_t* indices, std::optional<std::uint8_t>& transparentIndex)
+{
+    to24Bits(bitmap);
+    ColorIndex lookup(palette);
+    const int w = bitmap.width(), h = bitmap.height();
+    const Color wanted = transparentColor & 0xFFFFFF;
+    bool seek = transparent && !transparentIndex;
+    Color last = 0xFFFFFFFF;
+    std::uint8_t lastIndex = 0;
+    static constexpr int start[4] = {0, 4, 2, 1};
+    static constexpr int step[4] = {8, 8, 4, 2};
+    const int passes = interlaced ? 4 : 1;
+    std::uint8_t* out = indices;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int y0 = interlaced ? start[pass] : 0;
+        const int dy = interlaced ? step[pass] : 1;
+        for (int y = y0; y < h; y += dy) {
+            const std::uint8_t* p = bitmap.row(y);
+            for (int x = 0; x < w; ++x, p += 3) {
+                const Color c = rgb(p[2], p[1], p[0]);
+                if (c != last) {
+                    int i = lookup.find(c);
+                    if (i < 0) {
+                        if (palette.count >= 256) {
+                            palette.count = 257;
+                            return false;
+                        }
+                        i = palette.count++;
+                        palette.entries[std::size_t(i)] = c;
+                        lookup.insert(c, std::uint8_t(i));
+                    }
+                    last = c;
+                    lastIndex = std::uint8_t(i);
+                }
+                *out++ = lastIndex;
+                if (seek && c == wanted) {
+                    transparentIndex = lastIndex;
+                    seek = false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info)
+{
+    const int n = info.FrameCount;
+    if (n < 1 || n > TAnimationInfo::kMaxFrames || std::size_t(n) > info.Frames.size())
+        return false;
+    int screenW = 0, screenH = 0;
+    for (int i = 0; i < n; ++i) {
+        const TFrameInfo& f = info.Frames[std::size_t(i)];
+        if (!f.Bitmap || f.Bitmap->empty() || f.Bitmap->width() > 65535 || f.Bitmap->height() > 65535)
+            return false;
+        screenW = std::max(screenW, f.Bitmap->width() + clamp16(f.Left));
+        screenH = std::max(screenH, f.Bitmap->height() + clamp16(f.Top));
+    }
+
+    auto pixels = [&](int i) {
+        const Bitmap& b = *info.Frames[std::size_t(i)].Bitmap;
+        return std::size_t(b.width()) * std::size_t(b.height());
+    };
+    auto index = [&](int i, GifPalette& pal, std::vector<std::uint8_t>& buf, std::optional<std::uint8_t>& t) {
+        TFrameInfo& f = info.Frames[std::size_t(i)];
+        buf.resize(pixels(i));
+        return BuildIndices(*f.Bitmap, f.Interlaced, f.Transparent, f.TransparentColor, pal, buf.data(), t);
+    };
+
+    // First pass: one palette for all frames while it lasts. With local
+    // palettes from the start, frames are indexed in the second pass only.
+    GifPalette pal;
+    std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(n));
+    std::vector<std::optional<std::uint8_t>> transparentIndex(static_cast<std::size_t>(n));
+    const bool localFromStart = n > 1 && !info.SharedPalette;
+    for (int i = 0; i < n && !localFromStart; ++i) {
+        if (!info.SharedPalette && i > 0)
+            break;
+        if (!index(i, pal, buffers[std::size_t(i)], transparentIndex[std::size_t(i)])) {
+            if (info.SharedPalette && pal.count > 256 && i > 0) {
+                info.SharedPalette = false;
+                break;
+            }
+            return false;
+        }
+    }
+    const bool global = n == 1 || info.SharedPalette;
+
+    std::vector<std::uint8_t> out;
+    out.reserve(1024);
+    const char* header = "GIF89a";
+    out.insert(out.end(), header, header + 6);
+    put16(out, clamp16(screenW));
+    put16(out, clamp16(screenH));
+    const int globalBits = global ? BitsForColors(pal.count) : 0;
+    out.push_back(global ? std::uint8_t(0x80 + globalBits - 1) : 0);
+    out.push_back(0); // background colour index
+    out.push_back(0); // pixel aspect ratio
+    if (global)
+        putColorTable(out, pal, globalBits);
+    if (n > 1) {
+        static const std::uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01};
+        out.insert(out.end(), std::begin(loop), std::end(loop));
+        put16(out, clamp16(info.LoopCount));
+        out.push_back(0);
+    }
+
+    for (int i = 0; i < n; ++i) {
+        TFrameInfo& f = info.Frames[std::size_t(i)];
+        std::vector<std::uint8_t>& buf = buffers[std::size_t(i)];
+        std::optional<std::uint8_t>& tIndex = transparentIndex[std::size_t(i)];
+        int bits = globalBits;
+        if (!global) {
+            // Each frame on its own table, its transparent index found
+            // afresh in it.
+            pal = GifPalette();
+            tIndex.reset();
+            if (!index(i, pal, buf, tIndex))
+                return false;
+            bits = BitsForColors(pal.count);
+        }
+        if (!f.Comment.empty())
+            putComment(out, f.Comment);
+
+        const bool markTransparent = f.Transparent && tIndex.has_value();
+        std::uint8_t packed = 0;
+        if (f.Disposal >= 1 && f.Disposal <= 3)
+            packed = std::uint8_t(f.Disposal << 2);
+        if (markTransparent)
+            packed |= 0x01;
+        out.insert(out.end(), {0x21, 0xF9, 0x04, packed});
+        put16(out, clamp16(f.Delay / 10));
+        out.push_back(markTransparent ? *tIndex : 0);
+        out.push_back(0);
+
+        out.push_back(0x2C);
+        put16(out, clamp16(f.Left));
+        put16(out, clamp16(f.Top));
+        put16(out, std::uint16_t(f.Bitmap->width()));
+        put16(out, std::uint16_t(f.Bitmap->height()));
+        std::uint8_t desc = global ? 0 : std::uint8_t(0x80 + bits - 1);
+        if (f.Interlaced)
+            desc |= 0x40;
+        out.push_back(desc);
+        if (!global)
+            putColorTable(out, pal, bits);
+        compressFrame(out, buf.data(), buf.size(), std::max(bits, 2));
+        std::vector<std::uint8_t>().swap(buf);
+    }
+    putComment(out, kCreditComment);
+    out.push_back(0x3B);
+    stream.insert(stream.end(), out.begin(), out.end());
+    return true;
+}
+
+bool SaveGIFToFile(const std::string& fileName, TAnimationInfo& info)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!WriteGIF(bytes, info))
+        return false;
+    writeFileAtomically(fileName, bytes);
+    return true;
+}
+
+namespace {
+TAnimationInfo singleFrame(Bitmap& bitmap, bool interlaced, bool transparent, Color transparentColor)
+{
+    TAnimationInfo info;
+    TFrameInfo f;
+    // The record refers to the caller's bitmap without owning it.
+    f.Bitmap = std::shared_ptr<Bitmap>(std::shared_ptr<Bitmap>(), &bitmap);
+    f.Width = bitmap.width();
+    f.Height = bitmap.height();
+    f.Interlaced = interlaced;
+    f.Transparent = transparent;
+    f.TransparentColor = transparentColor;
+    info.add(std::move(f));
+    info.LoopCount = 0;
+    info.SharedPalette = true;
+    return info;
+}
+} // namespace
+
+bool WriteBitmapAsGIF(std::vector<std::uint8_t>& stream, Bitmap& bitmap, bool interlaced, bool transparent,
+                      Color transparentColor)
+{
+    TAnimationInfo info = singleFrame(bitmap, interlaced, transparent, transparentColor);
+    return WriteGIF(stream, info);
+}
+
+bool SaveBitmapAsGIF(const std::string& fileName, Bitmap& bitmap, bool interlaced, bool transparent,
+                     Color transparentColor)
+{
+    TAnimationInfo info = singleFrame(bitmap, interlaced, transparent, transparentColor);
+    return SaveGIFToFile(fileName, info);
+}
+
+} // namespace core::gif

@@ -1,0 +1,56 @@
+#pragma once
+// The GIF writer: one bitmap or a list of frames to a GIF89a file. It never
+// reduces colours: a frame that needs more than 256 palette entries is
+// refused (false).
+
+#include "core/gif/GifTypes.h"
+#include "core/image/Bitmap.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace core::gif {
+
+// The credit comment that ends every file written.
+extern const char* const kCreditComment;
+
+// A palette being built: entries in order of first appearance.
+struct GifPalette {
+    std::array<Color, 256> entries{};
+    int count = 0; // 257 after an overflow
+};
+
+// Colour-table size exponent for a number of colours: 1 up to 2 colours ...
+// 8 up to 256; 0 above.
+int BitsForColors(int count);
+
+// Turns a bitmap into palette indices in the order the rows are written
+// (interlace passes when interlaced), appending new colours to `palette`.
+// `indices` must hold width x height bytes. The bitmap is switched to 24
+// bits a pixel in place. When `transparent`, the index of the first pixel of
+// `transparentColor` goes to `transparentIndex` unless it already holds one.
+// Returns false as soon as a 257th palette entry would be needed.
+bool BuildIndices(Bitmap& bitmap, bool interlaced, bool transparent, Color transparentColor, GifPalette& palette,
+                  std::uint8_t* indices, std::optional<std::uint8_t>& transparentIndex);
+
+// Appends a complete GIF to `stream`. False (and nothing appended) when a
+// frame cannot get a palette or cannot be stored in a GIF (no bitmap, empty,
+// wider or higher than 65535) or FrameCount is outside 1..256. May set
+// info.SharedPalette to false when the shared palette overflows. Every frame
+// bitmap is switched to 24 bits a pixel.
+bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info);
+// WriteGIF into memory, then the file, replaced only when the whole write
+// succeeded; on false no file is touched. Throws EWriteFile when the file
+// cannot be written.
+bool SaveGIFToFile(const std::string& fileName, TAnimationInfo& info);
+
+// One frame at 0,0 with no delay, disposal or comment.
+bool WriteBitmapAsGIF(std::vector<std::uint8_t>& stream, Bitmap& bitmap, bool interlaced, bool transparent,
+                      Color transparentColor);
+bool SaveBitmapAsGIF(const std::string& fileName, Bitmap& bitmap, bool interlaced, bool transparent,
+                     Color transparentColor);
+
+} // namespace core::gif
