@@ -286,3 +286,63 @@ inline std::vector<core::Color> colorsOf(const core::Bitmap& b)
 }
 
 } // namespace giftest
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace giftest {
+
+// A fresh folder for one test's files.
+inline std::string scratchDir(const std::string& name)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("glintor_gif_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+inline void savePpm(const std::string& path, const core::Bitmap& b)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << b.width() << ' ' << b.height() << "\n255\n";
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const core::Color c = b.pixel(x, y);
+            out.put(char(core::red(c))).put(char(core::green(c))).put(char(core::blue(c)));
+        }
+}
+
+inline Bytes readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs imgtool with the arguments (quoted by the caller); its exit status.
+inline int imgtool(const std::string& args)
+{
+    const int rc = std::system((std::string(GLINTOR_IMGTOOL) + " " + args + " 2>/dev/null").c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// Writes the pictures as PPM files in dir and runs gif-encode on them; the
+// bytes written, or nothing when it failed.
+inline Bytes encodeWithTool(const std::string& dir, const std::vector<const core::Bitmap*>& pictures,
+                            const std::string& options, int* status = nullptr)
+{
+    std::string args = dir + "/out.gif";
+    std::filesystem::remove(dir + "/out.gif");
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::string p = dir + "/in" + std::to_string(i) + ".ppm";
+        savePpm(p, *pictures[i]);
+        args += " " + p;
+    }
+    const int rc = imgtool("gif-encode " + args + " " + options);
+    if (status)
+        *status = rc;
+    return rc == 0 ? readBytes(dir + "/out.gif") : Bytes();
+}
+
+} // namespace giftest

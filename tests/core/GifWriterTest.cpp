@@ -83,6 +83,7 @@ TEST(GifWriter, SingleFrameLayouts)
         {3, 7, 5, true, 2, 2},    {256, 16, 16, false, 8, 8}, {256, 16, 19, true, 8, 8},
         {17, 40, 9, false, 5, 5},
     };
+    const std::string dir = scratchDir("layouts");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.colors << " colours, interlaced " << c.interlaced);
         const auto colors = distinctColors(c.colors);
@@ -91,6 +92,7 @@ TEST(GifWriter, SingleFrameLayouts)
             const int i = y * c.width + x;
             return i < c.colors ? i : (x * 3 + y) % c.colors;
         });
+        const Bytes fromTool = encodeWithTool(dir, {&b}, c.interlaced ? "--interlaced" : "");
         std::vector<Color> palette;
         const auto idx = indicesOf(b, palette, c.interlaced);
 
@@ -104,7 +106,9 @@ TEST(GifWriter, SingleFrameLayouts)
         want.raw(referenceLzw(idx, c.minCodeSize));
         credits(want);
         EXPECT_EQ(file, want.b);
+        EXPECT_EQ(fromTool, want.b) << "imgtool gif-encode";
     }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(GifWriter, RefusesFramesItCannotStore)
@@ -112,14 +116,16 @@ TEST(GifWriter, RefusesFramesItCannotStore)
     const auto colors = distinctColors(257);
     // The 257th colour on the very last pixel.
     Bitmap b = makeBitmap(257, 1, colors, [](int x, int) { return x; });
+    int status = 0;
+    const std::string dir = scratchDir("refused");
+    EXPECT_TRUE(encodeWithTool(dir, {&b}, "", &status).empty());
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.gif"));
     std::vector<std::uint8_t> file{1, 2, 3};
     EXPECT_FALSE(WriteBitmapAsGIF(file, b, false, false, 0));
     EXPECT_EQ(file, (Bytes{1, 2, 3})); // nothing appended
 
-    const auto dir = std::filesystem::temp_directory_path() / "glintor_gifwriter";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "refused.gif").string();
-    std::filesystem::remove(path);
+    const std::string path = dir + "/refused.gif";
     EXPECT_FALSE(SaveBitmapAsGIF(path, b, false, false, 0));
     EXPECT_FALSE(std::filesystem::exists(path));
 
@@ -135,6 +141,7 @@ TEST(GifWriter, RefusesFramesItCannotStore)
 TEST(GifWriter, TransparentIndex)
 {
     const auto colors = distinctColors(256, 7);
+    const std::string dir = scratchDir("transparent");
     struct Case {
         int transparentOf; // index into colors, -1 for a colour absent from the bitmap
         int packed;
@@ -146,8 +153,12 @@ TEST(GifWriter, TransparentIndex)
         Bitmap b = makeBitmap(16, 16, colors, [](int x, int y) { return y * 16 + x; });
         const Color t = c.transparentOf < 0 ? Color(0x123456) : colors[std::size_t(c.transparentOf)];
         ASSERT_EQ(std::find(colors.begin(), colors.end(), Color(0x123456)), colors.end()) << "test colour clash";
+        char option[40];
+        std::snprintf(option, sizeof option, "--transparent 0x%06X", unsigned(t));
+        const Bytes fromTool = encodeWithTool(dir, {&b}, option);
         std::vector<std::uint8_t> file;
         ASSERT_TRUE(WriteBitmapAsGIF(file, b, false, true, t));
+        EXPECT_EQ(fromTool, file) << "imgtool gif-encode";
         const std::size_t gce = 13 + 768;
         ASSERT_EQ(file[gce], 0x21);
         ASSERT_EQ(file[gce + 1], 0xF9);
@@ -161,6 +172,7 @@ TEST(GifWriter, TransparentIndex)
             EXPECT_EQ(g.getFrameInfo(1).TransparentColor, t);
         }
     }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(GifWriter, FrameAttributesAndClamping)
@@ -208,6 +220,8 @@ TEST(GifWriter, SharedPaletteAnimation)
     info.add(a);
     info.add(b);
     info.LoopCount = 0;
+    const std::string dir = scratchDir("shared");
+    const Bytes fromTool = encodeWithTool(dir, {a.Bitmap.get(), b.Bitmap.get()}, "--left 1 --loop 0");
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(WriteGIF(file, info));
     EXPECT_TRUE(info.SharedPalette);
@@ -219,6 +233,11 @@ TEST(GifWriter, SharedPaletteAnimation)
     want.gce(0, 0, 0).descriptor(1, 0, 4, 2).raw(referenceLzw(ib, 3));
     credits(want);
     EXPECT_EQ(file, want.b);
+    // The tool applies --left to every frame.
+    want.b[13 + 24 + 19 + 8 + 1] = 1;
+    want.b[13 + 24 + 19 + 8 + 2] = 0;
+    EXPECT_EQ(fromTool, want.b) << "imgtool gif-encode";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(GifWriter, OverflowingSharedPaletteFallsBackToLocalTables)
@@ -236,6 +255,11 @@ TEST(GifWriter, OverflowingSharedPaletteFallsBackToLocalTables)
     info.add(a);
     info.add(b);
     info.LoopCount = 2;
+    const std::string dir = scratchDir("overflow");
+    char option[60];
+    std::snprintf(option, sizeof option, "--loop 2 --transparent 0x%06X", unsigned(second[0]));
+    // Frame 1 is marked transparent too, with a colour it does not have.
+    const Bytes fromTool = encodeWithTool(dir, {a.Bitmap.get(), b.Bitmap.get()}, option);
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(WriteGIF(file, info));
     EXPECT_FALSE(info.SharedPalette);
@@ -249,6 +273,9 @@ TEST(GifWriter, OverflowingSharedPaletteFallsBackToLocalTables)
     want.gce(0x01, 0, 0).descriptor(0, 0, 20, 10, 0x87).table(second, 8).raw(referenceLzw(idx, 8));
     credits(want);
     EXPECT_EQ(file, want.b);
+    EXPECT_EQ(fromTool, want.b) << "imgtool gif-encode";
+    EXPECT_EQ(encodeWithTool(dir, {a.Bitmap.get(), b.Bitmap.get()}, std::string(option) + " --local"), want.b);
+    std::filesystem::remove_all(dir);
 
     // A frame that overflows on its own still fails the write.
     TAnimationInfo bad;
