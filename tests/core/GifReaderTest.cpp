@@ -330,15 +330,18 @@ TEST(GifReader, FailuresLeaveTheImageEmpty)
         EXPECT_EQ(img.frameCount(), 0) << what;
     }
 
-    // The frames of one read share a memory budget.
+    // The frames of one read and the canvas share a memory budget: here
+    // 5 x 1 MB of frames and 4 MB + 125 KB of canvas and mask.
     GifBuilder many = start(1000, 1000);
     for (int i = 0; i < 5; ++i)
         many.descriptor(0, 0, 1000, 1000).data(2, pixels({1}));
     GifImage img;
-    img.setMemoryBudget(4'500'000);
+    img.setMemoryBudget(9'100'000);
     EXPECT_FALSE(img.loadFromBytes(many.b));
-    img.setMemoryBudget(5'000'000);
+    img.setMemoryBudget(9'200'000);
     EXPECT_TRUE(img.loadFromBytes(many.b));
+    img.setMemoryBudget(4'000'000);
+    EXPECT_FALSE(img.loadFromBytes(start(1000, 1000).trailer().b));
 }
 
 TEST(GifReader, OddCodeSizes)

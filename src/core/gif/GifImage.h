@@ -26,7 +26,8 @@ class GifImage {
 public:
     static constexpr int kMaxFrames = 256;
     // A read fails when its frames together (pixels, masks, saved
-    // backgrounds) would need more than this; see setMemoryBudget().
+    // backgrounds) and the canvas would need more than this; see
+    // setMemoryBudget().
     static constexpr std::size_t kDefaultMemoryBudget = std::size_t(1) << 30;
 
     // What the owner of the image is told. All optional.

@@ -96,6 +96,12 @@ int roundedPercent(std::size_t pos, std::size_t size)
 
 int clampInt(std::size_t v) { return int(std::min<std::size_t>(v, 0x7FFFFFFF)); }
 
+// The canvas and its mask for a logical screen of this size.
+std::size_t canvasBytes(int w, int h)
+{
+    return (Bitmap::strideFor(w, PixelFormat::Bpp32) + Bitmap::strideFor(w, PixelFormat::Bpp1)) * std::size_t(h);
+}
+
 } // namespace
 
 // One read of one data buffer into a GifImage.
@@ -158,8 +164,10 @@ bool GifDecoder::run()
     } catch (const ShortRead&) {
         return false;
     }
-    // Limit: the canvas (32 bits a pixel) must fit Bitmap::kMaxPixelBytes.
-    if (!Bitmap::fits(screenWidth_, screenHeight_, PixelFormat::Bpp32))
+    // Limit: the canvas (32 bits a pixel) must fit Bitmap::kMaxPixelBytes
+    // and, with its mask, the memory budget.
+    if (!Bitmap::fits(screenWidth_, screenHeight_, PixelFormat::Bpp32) ||
+        canvasBytes(screenWidth_, screenHeight_) > g.memoryBudget_)
         return false;
     g.imageWidth_ = screenWidth_;
     g.imageHeight_ = screenHeight_;
@@ -295,7 +303,8 @@ bool GifDecoder::readFrame(TGIFFrame& f)
 
     // Limits: the frame (8 bits a pixel) and the canvas that must hold it
     // (32 bits) each fit Bitmap::kMaxPixelBytes, and all frames of one read
-    // together, with masks and saved backgrounds, fit the memory budget.
+    // together, with masks and saved backgrounds, and the canvas fit the
+    // memory budget.
     const int right = std::max(g.imageWidth_, f.Left + f.Width);
     const int bottom = std::max(g.imageHeight_, f.Top + f.Height);
     if (!Bitmap::fits(f.Width, f.Height, PixelFormat::Bpp8) || !Bitmap::fits(right, bottom, PixelFormat::Bpp32))
@@ -306,8 +315,10 @@ bool GifDecoder::readFrame(TGIFFrame& f)
     if (f.Disposal == kDisposePrevious)
         bytes += (Bitmap::strideFor(f.Width, PixelFormat::Bpp32) + Bitmap::strideFor(f.Width, PixelFormat::Bpp1)) *
                  std::size_t(f.Height);
+    bytes += canvasBytes(right, bottom);
     if (bytes > g.memoryBudget_ || frameBytes_ > g.memoryBudget_ - bytes)
         return false;
+    bytes -= canvasBytes(right, bottom);
     frameBytes_ += bytes;
     g.imageWidth_ = right;
     g.imageHeight_ = bottom;
