@@ -2,6 +2,7 @@
 
 #include "core/formats/FileIO.h"
 #include "core/gif/Lzw.h"
+#include "core/image/ColorReduction.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,27 +48,13 @@ void putColorTable(std::vector<std::uint8_t>& out, const GifPalette& pal, int bi
     }
 }
 
-// Switches a bitmap to 24 bits a pixel in place.
+// Switches a bitmap to 24 bits a pixel in place, keeping its transparent
+// colour.
 void to24Bits(Bitmap& b)
 {
     if (b.format() == PixelFormat::Bpp24)
         return;
-    Bitmap out(b.width(), b.height(), PixelFormat::Bpp24);
-    for (int y = 0; y < b.height(); ++y) {
-        std::uint8_t* d = out.row(y);
-        if (b.format() == PixelFormat::Bpp32) {
-            const std::uint8_t* s = b.row(y);
-            for (int x = 0; x < b.width(); ++x)
-                std::memcpy(d + 3 * std::size_t(x), s + 4 * std::size_t(x), 3);
-        } else {
-            for (int x = 0; x < b.width(); ++x) {
-                const Color c = b.pixel(x, y);
-                d[3 * x] = blue(c);
-                d[3 * x + 1] = green(c);
-                d[3 * x + 2] = red(c);
-            }
-        }
-    }
+    Bitmap out = convertFormat(b, PixelFormat::Bpp24);
     out.setTransparentColor(b.transparentColor());
     b = std::move(out);
 }

@@ -195,9 +195,14 @@ void compressFrame(std::vector<std::uint8_t>& out, const std::uint8_t* indices, 
     const int endCode = clearCode + 1;
     CodeWriter w(out, minCodeSize + 1, clearCode + 2);
 
-    // key = c * 4096 + prefix, -1 for an empty slot.
-    std::vector<std::int32_t> keys(kHashSize, -1);
-    std::vector<std::uint16_t> codes(kHashSize, 0);
+    // key = c * 4096 + prefix, -1 for an empty slot; key and code side by
+    // side so that a hit reads one cache line.
+    struct Slot {
+        std::int32_t key;
+        std::int32_t code;
+    };
+    std::vector<Slot> table(kHashSize, Slot{-1, 0});
+    Slot* const slots = table.data();
 
     w.put(clearCode);
     if (count == 0) {
@@ -211,37 +216,36 @@ void compressFrame(std::vector<std::uint8_t>& out, const std::uint8_t* indices, 
         const int c = indices[i];
         const std::int32_t key = (std::int32_t(c) << 12) + prefix;
         int h = (c << 4) ^ prefix;
-        if (keys[std::size_t(h)] == key) {
-            prefix = codes[std::size_t(h)];
+        if (slots[h].key == key) {
+            prefix = slots[h].code;
             continue;
         }
-        if (keys[std::size_t(h)] >= 0) {
+        if (slots[h].key >= 0) {
             const int d = h == 0 ? 1 : kHashSize - h;
             bool found = false;
             do {
                 h -= d;
                 if (h < 0)
                     h += kHashSize;
-                if (keys[std::size_t(h)] == key) {
+                if (slots[h].key == key) {
                     found = true;
                     break;
                 }
                 // A key of 0 (the string "0 0") also stops the probe, as
                 // in compress.
-            } while (keys[std::size_t(h)] > 0);
+            } while (slots[h].key > 0);
             if (found) {
-                prefix = codes[std::size_t(h)];
+                prefix = slots[h].code;
                 continue;
             }
         }
         w.put(prefix);
         prefix = c;
         if (nextCode < kMaxCodes) {
-            codes[std::size_t(h)] = std::uint16_t(nextCode);
-            keys[std::size_t(h)] = key;
+            slots[h] = Slot{key, nextCode};
             w.setNextCode(++nextCode);
         } else {
-            std::fill(keys.begin(), keys.end(), -1);
+            std::fill(table.begin(), table.end(), Slot{-1, 0});
             nextCode = clearCode + 2;
             w.setNextCode(nextCode);
             w.markClear();
