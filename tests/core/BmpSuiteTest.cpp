@@ -4,12 +4,11 @@
 #include "core/Error.h"
 #include "core/formats/Bmp.h"
 #include "core/formats/FileIO.h"
+#include "core/formats/Png.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -21,77 +20,35 @@ namespace {
 
 const fs::path kSuite = fs::path(GLINTOR_SHARED_CORPUS) / "bmpsuite";
 
-struct Rgba {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels; // R, G, B, A
-};
-
-// Reads a reference PNG as 8-bit RGBA; 16-bit samples are scaled, not
-// treated as linear light.
-Rgba readPng(const fs::path& path)
+// The reference pictures, as 32-bit bitmaps with alpha in the X byte.
+Bitmap reference(const std::string& name)
 {
-    const auto bytes = readFile(path.string());
-    struct Source {
-        const std::vector<std::uint8_t>* bytes;
-        std::size_t pos = 0;
-    } source{&bytes};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    Rgba out;
-    std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return {};
-    }
-    png_set_read_fn(png, &source, [](png_structp p, png_bytep data, png_size_t n) {
-        auto* s = static_cast<Source*>(png_get_io_ptr(p));
-        if (s->bytes->size() - s->pos < n)
-            png_error(p, "short");
-        std::memcpy(data, s->bytes->data() + s->pos, n);
-        s->pos += n;
-    });
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    out.width = int(png_get_image_width(png, info));
-    out.height = int(png_get_image_height(png, info));
-    out.pixels.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
-    for (int y = 0; y < out.height; ++y)
-        rows.push_back(out.pixels.data() + std::size_t(y) * std::size_t(out.width) * 4);
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    return out;
+    return readPng(readFile((kSuite / "html" / (name + ".png")).string()));
 }
 
 // Compares the colours (and alpha where the bitmap keeps it) with the
 // reference. The model widens 5- and 6-bit channels by repeating their top
 // bits, the reference by rounding: they differ by at most one there. Files
 // with channels wider than 8 bits may round either way (slack 1).
-::testing::AssertionResult matchesReference(const Bitmap& b, const Rgba& ref, bool withAlpha, int slack = 0)
+::testing::AssertionResult matchesReference(const Bitmap& b, const Bitmap& ref, bool withAlpha, int slack = 0)
 {
-    if (b.width() != ref.width || b.height() != ref.height)
+    if (b.width() != ref.width() || b.height() != ref.height())
         return ::testing::AssertionFailure() << "size " << b.width() << "x" << b.height() << ", reference "
-                                             << ref.width << "x" << ref.height;
+                                             << ref.width() << "x" << ref.height();
     if (b.format() == PixelFormat::Bpp15 || b.format() == PixelFormat::Bpp16)
         slack = 1;
     for (int y = 0; y < b.height(); ++y)
         for (int x = 0; x < b.width(); ++x) {
-            const Color c = b.pixel(x, y);
-            const std::uint8_t* r = &ref.pixels[(std::size_t(y) * std::size_t(ref.width) + std::size_t(x)) * 4];
-            const int d[3] = {red(c) - r[0], green(c) - r[1], blue(c) - r[2]};
-            bool ok = std::abs(d[0]) <= slack && std::abs(d[1]) <= slack && std::abs(d[2]) <= slack;
+            const Color c = b.pixel(x, y), r = ref.pixel(x, y);
+            const int alpha = ref.row(y)[4 * x + 3];
+            bool ok = std::abs(red(c) - red(r)) <= slack && std::abs(green(c) - green(r)) <= slack &&
+                      std::abs(blue(c) - blue(r)) <= slack;
             // Fully transparent reference pixels carry no colour.
-            if (withAlpha) {
-                ok = ok || r[3] == 0;
-                ok = ok && b.row(y)[4 * x + 3] == r[3];
-            }
+            if (withAlpha)
+                ok = (ok || alpha == 0) && b.row(y)[4 * x + 3] == alpha;
             if (!ok)
                 return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << std::hex << c
-                                                     << ", reference " << int(r[0]) << " " << int(r[1]) << " "
-                                                     << int(r[2]) << " " << int(r[3]);
+                                                     << ", reference " << r << " alpha " << alpha;
         }
     return ::testing::AssertionSuccess();
 }
@@ -140,8 +97,7 @@ TEST(BmpSuite, GoodFilesDecodeToTheirReferencePixels)
     for (const auto& file : filesIn("g")) {
         SCOPED_TRACE(file.filename().string());
         const Bitmap b = readBmp(readFile(file.string()));
-        const Rgba ref = readPng(kSuite / "html" / (referenceFor(file.stem().string()) + ".png"));
-        ASSERT_GT(ref.width, 0);
+        const Bitmap ref = reference(referenceFor(file.stem().string()));
         EXPECT_TRUE(matchesReference(b, ref, false));
     }
 }
@@ -189,8 +145,7 @@ TEST(BmpSuite, QuestionableFilesDecodeOrAreRefusedClearly)
             EXPECT_EQ(b.width(), 127);
             continue;
         }
-        const Rgba ref = readPng(kSuite / "html" / (referenceFor(name) + ".png"));
-        ASSERT_GT(ref.width, 0);
+        const Bitmap ref = reference(referenceFor(name));
         // rgba64 holds linear light, turned back into sRGB here; it and the
         // 11-bit channels may round a step differently from the reference.
         const int slack = name == "rgba64" || name == "rgb32-111110" ? 1 : 0;

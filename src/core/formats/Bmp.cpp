@@ -486,18 +486,6 @@ Dib decodeDib(Bytes dib, std::optional<std::uint64_t> pixelOffset, DibKind kind)
     return result;
 }
 
-void put16(std::vector<std::uint8_t>& v, unsigned x)
-{
-    v.push_back(std::uint8_t(x));
-    v.push_back(std::uint8_t(x >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& v, std::uint32_t x)
-{
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
-
 } // namespace
 
 Dib readDib(std::span<const std::uint8_t> data, DibKind kind)
@@ -544,24 +532,24 @@ std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
     out.reserve(offset + imageSize);
     out.push_back('B');
     out.push_back('M');
-    put32(out, std::uint32_t(offset + imageSize));
-    put32(out, 0);
-    put32(out, std::uint32_t(offset));
-    put32(out, 40);
-    put32(out, std::uint32_t(bitmap.width()));
-    put32(out, std::uint32_t(bitmap.height())); // positive: bottom-up
-    put16(out, 1);
-    put16(out, unsigned(bits));
-    put32(out, fields ? kBitfields : kRgb);
-    put32(out, std::uint32_t(imageSize));
-    put32(out, 0); // pixels per metre
-    put32(out, 0);
-    put32(out, isIndexed(f) ? std::uint32_t(entries) : 0);
-    put32(out, 0);
+    putLe32(out, std::uint32_t(offset + imageSize));
+    putLe32(out, 0);
+    putLe32(out, std::uint32_t(offset));
+    putLe32(out, 40);
+    putLe32(out, std::uint32_t(bitmap.width()));
+    putLe32(out, std::uint32_t(bitmap.height())); // positive: bottom-up
+    putLe16(out, 1);
+    putLe16(out, unsigned(bits));
+    putLe32(out, fields ? kBitfields : kRgb);
+    putLe32(out, std::uint32_t(imageSize));
+    putLe32(out, 0); // pixels per metre
+    putLe32(out, 0);
+    putLe32(out, isIndexed(f) ? std::uint32_t(entries) : 0);
+    putLe32(out, 0);
     if (fields) {
-        put32(out, 0xF800);
-        put32(out, 0x07E0);
-        put32(out, 0x001F);
+        putLe32(out, 0xF800);
+        putLe32(out, 0x07E0);
+        putLe32(out, 0x001F);
     }
     for (std::size_t i = 0; i < entries; ++i) {
         const Color c = i < bitmap.palette().size() ? bitmap.palette()[i] : kBlack;

@@ -1,7 +1,9 @@
 #pragma once
-// Little-endian fields of the Windows file formats. Callers check the bounds.
+// Little-endian fields of the Windows file formats. Readers check the bounds
+// before they call.
 
 #include <cstdint>
+#include <vector>
 
 namespace core {
 
@@ -18,6 +20,18 @@ inline std::uint32_t le32(const std::uint8_t* p)
 inline std::int32_t sle32(const std::uint8_t* p)
 {
     return std::int32_t(le32(p));
+}
+
+inline void putLe16(std::vector<std::uint8_t>& out, unsigned v)
+{
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+inline void putLe32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    putLe16(out, v & 0xFFFF);
+    putLe16(out, v >> 16);
 }
 
 } // namespace core
