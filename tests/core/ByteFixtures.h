@@ -1,9 +1,13 @@
 #pragma once
 // Little helpers to write small Windows image files in tests.
 
+#include "core/formats/Bmp.h"
+#include "core/formats/ByteIO.h"
+#include "core/image/Bitmap.h"
 #include "core/image/Color.h"
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -12,17 +16,8 @@ namespace fixtures {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void put16(Bytes& b, unsigned v)
-{
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-
-inline void put32(Bytes& b, std::uint32_t v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
+using core::putLe16;
+using core::putLe32;
 
 inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 
@@ -42,27 +37,27 @@ struct Dib {
     Bytes bytes() const
     {
         Bytes b;
-        put32(b, headerSize);
+        putLe32(b, headerSize);
         if (headerSize == 12) {
-            put16(b, unsigned(width));
-            put16(b, unsigned(height));
-            put16(b, planes);
-            put16(b, bits);
+            putLe16(b, unsigned(width));
+            putLe16(b, unsigned(height));
+            putLe16(b, planes);
+            putLe16(b, bits);
         } else {
-            put32(b, std::uint32_t(width));
-            put32(b, std::uint32_t(height));
-            put16(b, planes);
-            put16(b, bits);
-            put32(b, compression);
-            put32(b, std::uint32_t(pixels.size()));
-            put32(b, 0);
-            put32(b, 0);
-            put32(b, colorsUsed);
-            put32(b, 0);
+            putLe32(b, std::uint32_t(width));
+            putLe32(b, std::uint32_t(height));
+            putLe16(b, planes);
+            putLe16(b, bits);
+            putLe32(b, compression);
+            putLe32(b, std::uint32_t(pixels.size()));
+            putLe32(b, 0);
+            putLe32(b, 0);
+            putLe32(b, colorsUsed);
+            putLe32(b, 0);
             b.resize(headerSize, 0);
         }
         for (std::uint32_t m : masks)
-            put32(b, m);
+            putLe32(b, m);
         for (core::Color c : palette) {
             b.push_back(core::blue(c));
             b.push_back(core::green(c));
@@ -79,12 +74,58 @@ struct Dib {
     {
         const Bytes dib = bytes();
         Bytes b{'B', 'M'};
-        put32(b, std::uint32_t(14 + dib.size()));
-        put32(b, 0);
-        put32(b, offBits ? *offBits : std::uint32_t(14 + dib.size() - pixels.size()));
+        putLe32(b, std::uint32_t(14 + dib.size()));
+        putLe32(b, 0);
+        putLe32(b, offBits ? *offBits : std::uint32_t(14 + dib.size() - pixels.size()));
         append(b, dib);
         return b;
     }
 };
+
+// An image of an icon or cursor file: the bitmap's DIB with the height
+// doubled, then the AND mask (1 = transparent; empty for none).
+inline Bytes iconImage(const core::Bitmap& color, const core::Bitmap& mask)
+{
+    const Bytes file = core::encodeBmp(color);
+    Bytes dib(file.begin() + 14, file.end());
+    const std::uint32_t doubled = std::uint32_t(2 * color.height());
+    std::memcpy(&dib[8], &doubled, 4);
+    const std::size_t stride = std::size_t((color.width() + 31) / 32) * 4;
+    for (int y = color.height() - 1; y >= 0; --y)
+        for (std::size_t i = 0; i < stride; ++i)
+            dib.push_back(mask.empty() ? 0 : mask.row(y)[i]);
+    return dib;
+}
+
+struct IconEntry {
+    Bytes data;
+    unsigned width = 32;
+    unsigned height = 32;
+    unsigned hotX = 0;
+    unsigned hotY = 0;
+};
+
+// An .ico (type 1) or .cur (type 2) file.
+inline Bytes iconFile(unsigned type, const std::vector<IconEntry>& entries)
+{
+    Bytes b;
+    putLe16(b, 0);
+    putLe16(b, type);
+    putLe16(b, unsigned(entries.size()));
+    std::uint32_t offset = std::uint32_t(6 + 16 * entries.size());
+    for (const IconEntry& e : entries) {
+        b.push_back(std::uint8_t(e.width));
+        b.push_back(std::uint8_t(e.height));
+        putLe16(b, 0);
+        putLe16(b, type == 2 ? e.hotX : 1);
+        putLe16(b, type == 2 ? e.hotY : 32);
+        putLe32(b, std::uint32_t(e.data.size()));
+        putLe32(b, offset);
+        offset += std::uint32_t(e.data.size());
+    }
+    for (const IconEntry& e : entries)
+        append(b, e.data);
+    return b;
+}
 
 } // namespace fixtures
