@@ -132,6 +132,12 @@ TEST(Ico, RefusesAnythingButThirtyTwoSquareWithSixteenColours)
     const Bytes ico = encodeIcon(duplicate, 16);
     EXPECT_EQ(colorIndex(ico, 1, 1), 9u); // red
     EXPECT_THROW(encodeIcon(duplicate), EIcon);
+    // A 4-bit picture with a table of its own is written in the standard one.
+    Bitmap own(32, 32, PixelFormat::Bpp4);
+    own.setPalette(std::vector<Color>(standardColors().rbegin(), standardColors().rend()));
+    own.setIndex(3, 3, 6);
+    EXPECT_EQ(colorIndex(encodeIcon(own), 3, 3), 9u);
+    EXPECT_EQ(colorIndex(encodeIcon(own), 4, 4), 15u);
 }
 
 TEST(Ico, OpenedIconIsSixteenColoursWithTransparentPixelsWhite)

@@ -148,7 +148,7 @@ Bitmap iconToBitmap(const CursorImage& icon)
     canvas.fill(kWhite);
     drawCursor(canvas, icon, 0, 0);
     drawCursor(canvas, icon, 0, 0);
-    return convertFormat(canvas, PixelFormat::Bpp4);
+    return ReduceColorDepth(ReduceTarget::Colors16, canvas);
 }
 
 Bitmap loadIcon(const std::string& path)
@@ -168,7 +168,8 @@ std::vector<std::uint8_t> encodeIcon(const Bitmap& bitmap, int colorCount)
         transparent = kWhite;
     else
         transparent = bitmap.pixel(0, n - 1);
-    const Bitmap colors = convertFormat(bitmap, PixelFormat::Bpp4);
+    // Always the standard table, also for a 4-bit picture with its own.
+    const Bitmap colors = ReduceColorDepth(ReduceTarget::Colors16, bitmap);
 
     constexpr std::uint32_t colorRow = n / 2, maskRow = n / 8;
     constexpr std::uint32_t imageSize = 40 + 16 * 4 + colorRow * n + maskRow * n;
