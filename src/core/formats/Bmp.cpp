@@ -57,7 +57,7 @@ Header parseHeader(Bytes d)
     h.core = h.size == 12;
     h.os2 = !windows && h.size >= 16 && h.size <= 64;
     if (!windows && !h.core && !h.os2)
-        fail("Unsupported bitmap header size (" + std::to_string(h.size) + " bytes)");
+        fail("Unsupported bitmap header size");
     if (d.size() < h.size)
         fail("The bitmap header is truncated");
     const std::uint8_t* p = d.data();
@@ -109,11 +109,10 @@ Coding codingFor(const Header& h)
     case 1: case 2: case 4: case 8: case 16: case 24: case 32: case 64:
         break;
     default:
-        fail("Unsupported bit depth (" + std::to_string(h.bits) + " bits per pixel)");
+        fail("Unsupported number of bits per pixel");
     }
     const auto wrongBits = [&]() -> Coding {
-        fail("Invalid bitmap: compression " + std::to_string(h.compression) + " with " + std::to_string(h.bits) +
-             " bits per pixel");
+        fail("Invalid bitmap: the compression does not suit the bits per pixel");
     };
     switch (h.compression) {
     case kRgb:
@@ -128,14 +127,14 @@ Coding codingFor(const Header& h)
         return h.bits == 4 ? Coding::Rle4 : wrongBits();
     case kBitfields:
         if (h.os2)
-            fail("Unsupported bitmap compression (Huffman 1D)");
+            fail("Unsupported bitmap compression");
         [[fallthrough]];
     case kAlphaBitfields:
         return h.bits == 16 || h.bits == 32 ? Coding::Fields : wrongBits();
     case kJpeg: // OS/2 2.x: RLE24
         return h.bits == 24 ? Coding::Rle24 : wrongBits();
     default:
-        fail("Unsupported bitmap compression (" + std::to_string(h.compression) + ")");
+        fail("Unsupported bitmap compression");
     }
 }
 
@@ -371,13 +370,13 @@ Dib decodeDib(Bytes dib, std::optional<std::uint64_t> pixelOffset, DibKind kind)
 {
     Header h = parseHeader(dib);
     if (h.width <= 0)
-        fail("Invalid bitmap width (" + std::to_string(h.width) + ")");
+        fail("Invalid bitmap width");
     if (kind == DibKind::Icon)
         h.height /= 2;
     if (h.height <= 0)
         fail("Invalid bitmap height");
     if (h.planes != 1 && !(kind == DibKind::Icon && h.planes == 0))
-        fail("Invalid bitmap: " + std::to_string(h.planes) + " color planes");
+        fail("Invalid bitmap: the number of color planes must be 1");
     const Coding coding = codingFor(h);
     const bool compressed = coding == Coding::Rle4 || coding == Coding::Rle8 || coding == Coding::Rle24;
     if (compressed && h.topDown)

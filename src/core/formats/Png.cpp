@@ -4,7 +4,6 @@
 
 #include <png.h>
 
-#include <csetjmp>
 #include <cstring>
 #include <vector>
 
@@ -27,13 +26,11 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    const char* message() const { return message_; }
-
     // Reads the header and sets the transforms to 8-bit B, G, R, A.
     bool start(png_uint_32& width, png_uint_32& height)
     {
         if (!png_ || !info_)
-            return fail("Out of memory");
+            return false;
         if (setjmp(png_jmpbuf(png_)))
             return false;
         png_set_read_fn(png_, this, &Reader::onRead);
@@ -49,7 +46,7 @@ public:
         width = png_get_image_width(png_, info_);
         height = png_get_image_height(png_, info_);
         if (png_get_rowbytes(png_, info_) != png_size_t(width) * 4)
-            return fail("Unsupported PNG layout");
+            return false;
         return true;
     }
 
@@ -62,17 +59,7 @@ public:
     }
 
 private:
-    bool fail(const char* message)
-    {
-        std::strncpy(message_, message, sizeof message_ - 1);
-        return false;
-    }
-    static void onError(png_structp png, png_const_charp message)
-    {
-        auto* self = static_cast<Reader*>(png_get_error_ptr(png));
-        self->fail(message);
-        png_longjmp(png, 1);
-    }
+    static void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
     static void onWarning(png_structp, png_const_charp) {}
     static void onRead(png_structp png, png_bytep out, png_size_t n)
     {
@@ -87,7 +74,6 @@ private:
     std::size_t pos_ = 0;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
-    char message_[200] = {};
 };
 
 } // namespace
@@ -104,7 +90,7 @@ Bitmap readPng(std::span<const std::uint8_t> data)
     Reader reader(data);
     png_uint_32 width = 0, height = 0;
     if (!reader.start(width, height))
-        throw EInvalidImage(std::string("Invalid PNG image: ") + reader.message());
+        throw EInvalidImage("Invalid PNG image");
     if (width > png_uint_32(Bitmap::kMaxDimension) || height > png_uint_32(Bitmap::kMaxDimension) ||
         !Bitmap::fits(int(width), int(height), PixelFormat::Bpp32))
         throw EInvalidImage("The image is too large");
@@ -113,7 +99,7 @@ Bitmap readPng(std::span<const std::uint8_t> data)
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = out.row(int(y));
     if (!reader.readRows(rows.data()))
-        throw EInvalidImage(std::string("Invalid PNG image: ") + reader.message());
+        throw EInvalidImage("Invalid PNG image");
     return out;
 }
 
