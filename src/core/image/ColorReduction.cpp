@@ -315,9 +315,11 @@ void reduceDirect(const Bitmap& src, Bitmap& dst)
                 else
                     v = std::uint32_t(in[3 * (x + i)]) | (std::uint32_t(in[3 * (x + i) + 1]) << 8) |
                         (std::uint32_t(in[3 * (x + i) + 2]) << 16);
-                diff |= v ^ last;
+                // Masked before the compare: `last` starts as ~0u, which no
+                // colour matches (a white run must not take the initial code).
+                diff |= (v & 0xFFFFFF) ^ last;
             }
-            return (diff & 0xFFFFFF) == 0;
+            return diff == 0;
         };
         int x = 0;
         if constexpr (Target == PixelFormat::Bpp8) {
