@@ -108,7 +108,17 @@ void TImagefrm::ImageMouseMove(Qt::KeyboardModifiers, int x, int y)
         setWindowTitle(SavedCaption + QStringLiteral(": [%1,%2]").arg(x).arg(y));
         return;
     }
-    main_->setPanelText(1, QString());
+    main_->setPanelText(1, HasGIFInfo ? gifDetails() : QString());
+}
+
+QString TImagefrm::gifDetails() const
+{
+    QString text;
+    if (GIFInfo.Interlaced)
+        text += tr("Interlaced - ");
+    if (GIFInfo.Transparent)
+        text += tr(" Transparent - ");
+    return text + QStringLiteral("%1x%2").arg(GIFInfo.Width).arg(GIFInfo.Height);
 }
 
 TImagefrm* NewImageWindow(core::Bitmap bitmap)

@@ -2,6 +2,7 @@
 // The image window: the program's one document. It holds one bitmap shown at
 // its natural size, a caption naming the document and a status text.
 
+#include "core/gif/GifTypes.h"
 #include "core/image/Bitmap.h"
 
 #include <QMdiSubWindow>
@@ -18,6 +19,10 @@ public:
     ~TImagefrm() override;
 
     ImageControl* Image = nullptr;
+    // The GIF attributes as last read or written; FrameDefs those used when
+    // the window becomes a frame of an animation.
+    core::gif::TFrameInfo GIFInfo;
+    core::gif::TFrameInfo FrameDefs;
     bool HasGIFInfo = false;
     int ColorCount = 0;
     QString SavedCaption;
@@ -41,6 +46,8 @@ public:
     // when "Confirm closing of images." is on, unless Close All is running.
     bool FormCloseQuery();
     void ImageMouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    // "Interlaced - ", " Transparent - " and the frame size, for panel 1.
+    QString gifDetails() const;
 
     // The main window is going away first; forget it.
     void detachFromMain() { main_ = nullptr; }

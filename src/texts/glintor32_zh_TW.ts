@@ -170,6 +170,14 @@
       <source>Are you sure you want to close without saving?</source>
       <translation>確定不儲存就關閉嗎？</translation>
     </message>
+    <message>
+      <source>Interlaced - </source>
+      <translation>交錯 - </translation>
+    </message>
+    <message>
+      <source> Transparent - </source>
+      <translation> 透明 - </translation>
+    </message>
   </context>
   <context>
     <name>TScreenfrm</name>

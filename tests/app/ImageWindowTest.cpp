@@ -117,6 +117,16 @@ TEST_F(ImageWindow, PointerDetailsFollowTheMouse)
     w->ImageMouseMove({}, 3, 4);
     EXPECT_EQ(m.panelText(1), "");
 
+    // GIF frames show their details; each piece brings its own blanks.
+    w->HasGIFInfo = true;
+    w->GIFInfo.Width = 40;
+    w->GIFInfo.Height = 30;
+    w->ImageMouseMove({}, 3, 4);
+    EXPECT_EQ(m.panelText(1), "40x30");
+    w->GIFInfo.Interlaced = w->GIFInfo.Transparent = true;
+    w->ImageMouseMove({}, 3, 4);
+    EXPECT_EQ(m.panelText(1), "Interlaced -  Transparent - 40x30");
+
     m.PlacingCursor = true;
     w->SavedCaption = "Untitled1";
     w->ImageMouseMove({}, 12, 40);
