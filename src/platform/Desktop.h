@@ -42,7 +42,8 @@ public:
     // the screen is black.
     virtual core::Bitmap grabScreen(const QRect& area) = 0;
 
-    // Visible top-level windows with their child windows, topmost first.
+    // Top-level windows, topmost first, hidden and minimized ones flagged as
+    // such, each with its visible child windows (topmost first).
     virtual std::vector<WindowInfo> windowSnapshot() = 0;
     // The window that has the input focus, if any.
     virtual std::optional<WindowInfo> foregroundWindow() = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A cursor picture: a colour image with an AND mask, or a 32-bit image whose
-// fourth byte is alpha, and the hot spot.
+// fourth byte is alpha, and the hot spot. Alpha is straight: the colour is
+// not premultiplied by it, whatever the source delivered.
 
 #include "core/image/Bitmap.h"
 

@@ -1,42 +1,149 @@
 #include "platform/x11/X11Desktop.h"
 
 #include "core/Error.h"
+#include "platform/x11/Pixels.h"
+#include "platform/x11/PointerConfinement.h"
+#include "platform/x11/ScreenGrabber.h"
+#include "platform/x11/WindowTree.h"
+#include "platform/x11/Xcb.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QUrl>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace platform {
 
-struct X11Desktop::Connection {};
+using namespace x11;
 
-X11Desktop::X11Desktop() = default;
-X11Desktop::~X11Desktop() = default;
+namespace {
 
-QRect X11Desktop::screenRect() const
+struct Disconnect {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using OwnedConnection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+OwnedConnection connect(int* screenNumber)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->virtualGeometry() : QRect();
+    OwnedConnection c(xcb_connect(nullptr, screenNumber));
+    if (xcb_connection_has_error(c.get()))
+        throw core::Exception("Cannot connect to the X display");
+    return c;
 }
 
-int X11Desktop::displayBitsPerPixel() const { return 32; }
+const xcb_screen_t* screenOf(xcb_connection_t* c, int number)
+{
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < number && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem)
+        throw core::Exception("The X display has no such screen");
+    return it.data;
+}
 
-core::Bitmap X11Desktop::grabScreen(const QRect&) { throw core::Exception("Screen capture is not available yet"); }
+bool negotiateXFixes(xcb_connection_t* c)
+{
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!ext || !ext->present)
+        return false;
+    auto version = reply(c, xcb_xfixes_query_version_reply,
+                         xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION));
+    return version && version->major_version >= 1;
+}
 
-std::vector<WindowInfo> X11Desktop::windowSnapshot() { return {}; }
+// The connection Qt's own windows live on, when the program runs on X11.
+xcb_connection_t* qtConnection()
+{
+    auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return app ? app->connection() : nullptr;
+}
 
-std::optional<WindowInfo> X11Desktop::foregroundWindow() { return std::nullopt; }
+} // namespace
 
-QPoint X11Desktop::cursorPos() { return QCursor::pos(); }
+struct X11Desktop::Connection {
+    int screenNumber = 0;
+    OwnedConnection owner = connect(&screenNumber);
+    xcb_connection_t* c = owner.get();
+    const xcb_screen_t* screen = screenOf(c, screenNumber);
+    ScreenGrabber grabber{c, screen};
+    WindowTree windows{c, screen->root};
+    bool xfixes = negotiateXFixes(c);
+    PointerConfinement confinement;
 
-void X11Desktop::setCursorPos(const QPoint& pos) { QCursor::setPos(pos); }
+    ~Connection()
+    {
+        // Qt's connection may be closed already when the application object
+        // went first; the grab ended with it.
+        if (confinement.connection() && confinement.connection() != c &&
+            confinement.connection() != qtConnection())
+            confinement.abandon();
+        confinement.release();
+    }
 
-void X11Desktop::confineCursor(const std::optional<QRect>&) {}
+    // A pointer grab sends every pointer event to the grabbing connection,
+    // so grab through Qt's: its windows then keep their events.
+    xcb_connection_t* grabConnection() const
+    {
+        xcb_connection_t* qt = qtConnection();
+        return qt ? qt : c;
+    }
+};
 
-std::optional<core::CursorImage> X11Desktop::currentCursor() { return std::nullopt; }
+X11Desktop::X11Desktop() : x_(std::make_unique<Connection>()) {}
+
+X11Desktop::~X11Desktop() = default;
+
+QRect X11Desktop::screenRect() const { return x_->grabber.screenRect(); }
+
+int X11Desktop::displayBitsPerPixel() const { return x_->grabber.layout().bitsPerPixel; }
+
+core::Bitmap X11Desktop::grabScreen(const QRect& area) { return x_->grabber.grab(area); }
+
+std::vector<WindowInfo> X11Desktop::windowSnapshot() { return x_->windows.snapshot(); }
+
+std::optional<WindowInfo> X11Desktop::foregroundWindow() { return x_->windows.active(); }
+
+QPoint X11Desktop::cursorPos()
+{
+    auto r = reply(x_->c, xcb_query_pointer_reply, xcb_query_pointer(x_->c, x_->screen->root));
+    if (!r)
+        throw core::Exception("The mouse pointer's position could not be read");
+    return QPoint(r->root_x, r->root_y);
+}
+
+void X11Desktop::setCursorPos(const QPoint& pos)
+{
+    xcb_warp_pointer(x_->c, XCB_NONE, x_->screen->root, 0, 0, 0, 0, std::int16_t(std::clamp(pos.x(), -32768, 32767)),
+                     std::int16_t(std::clamp(pos.y(), -32768, 32767)));
+    // A round trip, so that the pointer has moved for every client (Qt's
+    // connection included) by the time we return.
+    reply(x_->c, xcb_get_input_focus_reply, xcb_get_input_focus(x_->c));
+}
+
+void X11Desktop::confineCursor(const std::optional<QRect>& area)
+{
+    if (area)
+        x_->confinement.confine(x_->grabConnection(), x_->screen->root, *area);
+    else
+        x_->confinement.release();
+}
+
+std::optional<core::CursorImage> X11Desktop::currentCursor()
+{
+    if (!x_->xfixes)
+        return std::nullopt;
+    auto r = reply(x_->c, xcb_xfixes_get_cursor_image_reply, xcb_xfixes_get_cursor_image(x_->c));
+    if (!r || r->width == 0 || r->height == 0 ||
+        std::size_t(xcb_xfixes_get_cursor_image_cursor_image_length(r.get())) < std::size_t(r->width) * r->height)
+        return std::nullopt;
+    return cursorFromArgb(r->width, r->height, r->xhot, r->yhot, xcb_xfixes_get_cursor_image_cursor_image(r.get()));
+}
 
 void X11Desktop::beep() { QApplication::beep(); }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The desktop of an X11 session.
+// The desktop of an X11 session, over its own xcb connection (MIT-SHM for
+// the screen's pixels, XFixes for the cursor's image).
 
 #include "platform/Desktop.h"
 
@@ -9,6 +10,8 @@ namespace platform {
 
 class X11Desktop : public Desktop {
 public:
+    // Connects to the display named by DISPLAY; throws core::Exception when
+    // there is none.
     X11Desktop();
     ~X11Desktop() override;
 

@@ -1,0 +1,242 @@
+#include "platform/x11/WindowTree.h"
+
+#include "platform/x11/Xcb.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace platform::x11 {
+namespace {
+
+constexpr std::uint32_t kIconicState = 3; // ICCCM WM_STATE
+constexpr std::uint32_t kMaxTitleLongs = 16384;
+
+xcb_get_property_cookie_t askProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
+                                      std::uint32_t longs = 1024)
+{
+    return xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs);
+}
+
+std::vector<std::uint32_t> words(const xcb_get_property_reply_t* r)
+{
+    if (!r || r->format != 32)
+        return {};
+    const auto* p = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+    return std::vector<std::uint32_t>(p, p + xcb_get_property_value_length(r) / 4);
+}
+
+std::optional<QString> text(const xcb_get_property_reply_t* r, xcb_atom_t utf8String)
+{
+    if (!r || r->format != 8 || r->type == XCB_NONE)
+        return std::nullopt;
+    const char* p = static_cast<const char*>(xcb_get_property_value(r));
+    int n = xcb_get_property_value_length(r);
+    while (n > 0 && p[n - 1] == '\0')
+        --n;
+    // STRING is Latin-1; COMPOUND_TEXT without escape sequences is too.
+    return r->type == utf8String ? QString::fromUtf8(p, n) : QString::fromLatin1(p, n);
+}
+
+std::vector<xcb_window_t> treeChildren(const xcb_query_tree_reply_t* tree)
+{
+    if (!tree)
+        return {};
+    const xcb_window_t* p = xcb_query_tree_children(tree);
+    // The server lists children bottom-most first.
+    return std::vector<xcb_window_t>(std::make_reverse_iterator(p + xcb_query_tree_children_length(tree)),
+                                     std::make_reverse_iterator(p));
+}
+
+} // namespace
+
+WindowTree::WindowTree(xcb_connection_t* connection, xcb_window_t root) : c_(connection), root_(root)
+{
+    static constexpr std::array<const char*, 9> names = {
+        "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK",
+        "_NET_WM_NAME",              "UTF8_STRING",        "_NET_FRAME_EXTENTS",
+        "_NET_WM_STATE",             "_NET_WM_STATE_HIDDEN", "WM_STATE"};
+    std::array<xcb_intern_atom_cookie_t, names.size()> cookies;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        cookies[i] = xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(names[i])), names[i]);
+    std::array<xcb_atom_t, names.size()> atoms{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (auto r = reply(c_, xcb_intern_atom_reply, cookies[i]))
+            atoms[i] = r->atom;
+    atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8]};
+}
+
+bool WindowTree::hasEwmhManager()
+{
+    // The manager proves it is alive by a child window that names itself.
+    const auto check = words(reply(c_, xcb_get_property_reply, askProperty(c_, root_, atoms_.supportingWmCheck)).get());
+    if (check.empty() || check[0] == XCB_NONE)
+        return false;
+    const auto self = words(reply(c_, xcb_get_property_reply, askProperty(c_, check[0], atoms_.supportingWmCheck)).get());
+    return !self.empty() && self[0] == check[0];
+}
+
+std::vector<xcb_window_t> WindowTree::topLevelIds()
+{
+    if (hasEwmhManager()) {
+        auto r = reply(c_, xcb_get_property_reply,
+                       xcb_get_property(c_, 0, root_, atoms_.clientListStacking, XCB_ATOM_WINDOW, 0, ~0u >> 2));
+        if (r && r->type == XCB_ATOM_WINDOW) {
+            auto ids = words(r.get()); // bottom-most first
+            std::reverse(ids.begin(), ids.end());
+            return ids;
+        }
+    }
+    return treeChildren(reply(c_, xcb_query_tree_reply, xcb_query_tree(c_, root_)).get());
+}
+
+std::optional<xcb_window_t> WindowTree::topLevelOf(xcb_window_t window)
+{
+    while (window != XCB_NONE && window != root_) {
+        auto tree = reply(c_, xcb_query_tree_reply, xcb_query_tree(c_, window));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == root_)
+            return window;
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
+WindowTree::Described WindowTree::describe(const std::vector<xcb_window_t>& ids, bool topLevel,
+                                           std::vector<std::size_t>* kept)
+{
+    struct Asked {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_query_tree_cookie_t tree;
+        xcb_get_property_cookie_t netName, name, extents, state, icccmState;
+    };
+    // Every request first, then every reply: one round trip for the lot.
+    std::vector<Asked> asked;
+    asked.reserve(ids.size());
+    for (xcb_window_t w : ids) {
+        Asked a;
+        a.attributes = xcb_get_window_attributes(c_, w);
+        a.geometry = xcb_get_geometry(c_, w);
+        a.origin = xcb_translate_coordinates(c_, w, root_, 0, 0);
+        a.tree = xcb_query_tree(c_, w);
+        a.netName = askProperty(c_, w, atoms_.wmName, kMaxTitleLongs);
+        a.name = askProperty(c_, w, XCB_ATOM_WM_NAME, kMaxTitleLongs);
+        if (topLevel) {
+            a.extents = askProperty(c_, w, atoms_.frameExtents, 4);
+            a.state = askProperty(c_, w, atoms_.wmState);
+            a.icccmState = askProperty(c_, w, atoms_.icccmState, 2);
+        }
+        asked.push_back(a);
+    }
+
+    Described out;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const Asked& a = asked[i];
+        auto attributes = reply(c_, xcb_get_window_attributes_reply, a.attributes);
+        auto geometry = reply(c_, xcb_get_geometry_reply, a.geometry);
+        auto origin = reply(c_, xcb_translate_coordinates_reply, a.origin);
+        auto tree = reply(c_, xcb_query_tree_reply, a.tree);
+        auto netName = reply(c_, xcb_get_property_reply, a.netName);
+        auto name = reply(c_, xcb_get_property_reply, a.name);
+        Reply<xcb_get_property_reply_t> extents, state, icccmState;
+        if (topLevel) {
+            extents = reply(c_, xcb_get_property_reply, a.extents);
+            state = reply(c_, xcb_get_property_reply, a.state);
+            icccmState = reply(c_, xcb_get_property_reply, a.icccmState);
+        }
+        if (!attributes || !geometry || !origin)
+            continue; // gone meanwhile
+        const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        // Input-only windows have no pixels to show or capture.
+        if (attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY || (!topLevel && !viewable))
+            continue;
+
+        WindowInfo info;
+        info.id = ids[i];
+        info.title = text(netName.get(), atoms_.utf8String).value_or(text(name.get(), atoms_.utf8String).value_or(QString()));
+        info.client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        const int border = geometry->border_width;
+        QMargins frame(border, border, border, border);
+        if (const auto e = words(extents.get()); e.size() >= 4)
+            frame += QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])); // left, right, top, bottom
+        info.frame = info.client.marginsAdded(frame);
+        info.visible = viewable;
+        const auto states = words(state.get());
+        const auto icccm = words(icccmState.get());
+        info.minimized = std::find(states.begin(), states.end(), atoms_.wmStateHidden) != states.end() ||
+                         (!icccm.empty() && icccm[0] == kIconicState);
+        out.windows.push_back(std::move(info));
+        out.children.push_back(treeChildren(tree.get()));
+        if (kept)
+            kept->push_back(i);
+    }
+    return out;
+}
+
+void WindowTree::addChildren(std::vector<WindowInfo>& windows, std::vector<std::vector<xcb_window_t>> children)
+{
+    // Level by level, so that each level of the whole tree costs one round
+    // trip, and no recursion follows however deep a client nests.
+    std::vector<WindowInfo*> parents;
+    for (WindowInfo& w : windows)
+        parents.push_back(&w);
+    while (!parents.empty()) {
+        std::vector<xcb_window_t> ids;
+        std::vector<std::size_t> owner;
+        for (std::size_t p = 0; p < parents.size(); ++p)
+            for (xcb_window_t id : children[p]) {
+                ids.push_back(id);
+                owner.push_back(p);
+            }
+        std::vector<std::size_t> kept;
+        Described level = describe(ids, false, &kept);
+        for (std::size_t k = 0; k < level.windows.size(); ++k) {
+            WindowInfo* parent = parents[owner[kept[k]]];
+            level.windows[k].parent = parent->id;
+            parent->children.push_back(std::move(level.windows[k]));
+        }
+        // Every parent's list is complete now, so pointers into it stay put.
+        std::vector<WindowInfo*> next;
+        std::vector<std::vector<xcb_window_t>> nextChildren;
+        std::size_t k = 0;
+        for (WindowInfo* parent : parents)
+            for (WindowInfo& child : parent->children) {
+                next.push_back(&child);
+                nextChildren.push_back(std::move(level.children[k++]));
+            }
+        parents = std::move(next);
+        children = std::move(nextChildren);
+    }
+}
+
+std::vector<WindowInfo> WindowTree::snapshot()
+{
+    Described top = describe(topLevelIds(), true, nullptr);
+    addChildren(top.windows, std::move(top.children));
+    return std::move(top.windows);
+}
+
+std::optional<WindowInfo> WindowTree::active()
+{
+    std::optional<xcb_window_t> window;
+    if (hasEwmhManager()) {
+        const auto r = words(reply(c_, xcb_get_property_reply, askProperty(c_, root_, atoms_.activeWindow)).get());
+        if (!r.empty() && r[0] != XCB_NONE)
+            window = r[0];
+    } else if (auto focus = reply(c_, xcb_get_input_focus_reply, xcb_get_input_focus(c_))) {
+        if (focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT)
+            window = topLevelOf(focus->focus);
+    }
+    if (!window)
+        return std::nullopt;
+    Described d = describe({*window}, true, nullptr);
+    if (d.windows.empty())
+        return std::nullopt;
+    addChildren(d.windows, std::move(d.children));
+    return std::move(d.windows.front());
+}
+
+} // namespace platform::x11

@@ -1,0 +1,50 @@
+#pragma once
+// The windows on the screen as the desktop interface describes them: the
+// window manager's clients in stacking order (or the root's children when
+// no EWMH window manager runs), their frame and client rectangles, titles,
+// states and child windows.
+
+#include "platform/Desktop.h"
+
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <vector>
+
+namespace platform::x11 {
+
+class WindowTree {
+public:
+    WindowTree(xcb_connection_t* connection, xcb_window_t root);
+
+    // Top-level windows topmost first, hidden and minimized ones flagged,
+    // each with its viewable child windows.
+    std::vector<WindowInfo> snapshot();
+    // The active window, if any.
+    std::optional<WindowInfo> active();
+
+private:
+    struct Atoms {
+        xcb_atom_t clientListStacking, activeWindow, supportingWmCheck, wmName, utf8String, frameExtents, wmState,
+            wmStateHidden, icccmState;
+    };
+    struct Described {
+        std::vector<WindowInfo> windows;
+        std::vector<std::vector<xcb_window_t>> children; // per window, topmost first
+    };
+
+    bool hasEwmhManager();
+    std::vector<xcb_window_t> topLevelIds();
+    std::optional<xcb_window_t> topLevelOf(xcb_window_t window);
+    // Describes the windows in order, leaving out those that are gone or take
+    // input only and, among child windows, those that are not viewable. kept
+    // receives the index in ids of each window described.
+    Described describe(const std::vector<xcb_window_t>& ids, bool topLevel, std::vector<std::size_t>* kept);
+    void addChildren(std::vector<WindowInfo>& windows, std::vector<std::vector<xcb_window_t>> children);
+
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    Atoms atoms_{};
+};
+
+} // namespace platform::x11
