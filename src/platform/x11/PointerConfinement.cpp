@@ -51,7 +51,9 @@ void PointerConfinement::release()
     if (window_ != XCB_NONE) {
         xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
         xcb_destroy_window(c_, window_);
-        xcb_flush(c_);
+        // A round trip: the pointer is free for every client once we return,
+        // not merely once the server gets round to this connection.
+        reply(c_, xcb_get_input_focus_reply, xcb_get_input_focus(c_));
     }
     abandon();
 }

@@ -1,0 +1,153 @@
+#include "Support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace x11test {
+
+bool waitFor(const std::function<bool()>& pred, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (pred())
+            return true;
+        if (timer.elapsed() > ms)
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+void pump(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+PaintedWindow::PaintedWindow(const QString& title, QSize size)
+{
+    setWindowTitle(title);
+    setFixedSize(size);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QRgb PaintedWindow::expectedAt(QPoint p) const
+{
+    const bool right = p.x() >= width() / 2, bottom = p.y() >= height() / 2;
+    return kColors[(bottom ? 2 : 0) + (right ? 1 : 0)];
+}
+
+void PaintedWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int w = width() / 2, h = height() / 2;
+    painter.fillRect(0, 0, w, h, QColor(kColors[0]));
+    painter.fillRect(w, 0, width() - w, h, QColor(kColors[1]));
+    painter.fillRect(0, h, w, height() - h, QColor(kColors[2]));
+    painter.fillRect(w, h, width() - w, height() - h, QColor(kColors[3]));
+}
+
+RawX::RawX()
+{
+    int number = 0;
+    c_ = xcb_connect(nullptr, &number);
+    if (xcb_connection_has_error(c_))
+        throw std::runtime_error("no X display");
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+    for (int i = 0; i < number; ++i)
+        xcb_screen_next(&it);
+    screen_ = it.data;
+}
+
+RawX::~RawX() { xcb_disconnect(c_); }
+
+void RawX::activate(xcb_window_t window)
+{
+    const char* name = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom ? atom->atom : XCB_NONE;
+    event.data.data32[0] = 2; // from a pager: the manager obeys
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    std::free(atom);
+    xcb_send_event(c_, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c_);
+}
+
+std::optional<QRect> RawX::frameWindowRect(xcb_window_t client)
+{
+    xcb_window_t w = client;
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root())
+            break;
+        w = parent;
+    }
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+    if (!g)
+        return std::nullopt;
+    const QRect r(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    std::free(g);
+    return r;
+}
+
+bool RawX::canGrabPointer()
+{
+    xcb_grab_pointer_reply_t* r = xcb_grab_pointer_reply(
+        c_, xcb_grab_pointer(c_, 0, root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                             XCB_CURRENT_TIME),
+        nullptr);
+    const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(r);
+    xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+    return ok;
+}
+
+std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        p.kill();
+        p.waitForFinished();
+        return std::nullopt;
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+std::optional<platform::WindowInfo> findWindow(platform::Desktop& desktop, platform::WindowId id)
+{
+    for (platform::WindowInfo& w : desktop.windowSnapshot())
+        if (w.id == id)
+            return std::move(w);
+    return std::nullopt;
+}
+
+bool activateAndWait(platform::Desktop& desktop, RawX& x, platform::WindowId id)
+{
+    x.activate(id);
+    return waitFor([&] {
+        const auto active = desktop.foregroundWindow();
+        return active && active->id == id;
+    });
+}
+
+} // namespace x11test

@@ -1,0 +1,78 @@
+#pragma once
+// Helpers for the x11 tests: waiting on the event loop, a window of known
+// colours, a raw xcb connection for checks that must not go through the
+// code under test, and external tools.
+
+#include "platform/Desktop.h"
+
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace x11test {
+
+// Runs the event loop until pred holds or ms have passed; pred's last answer.
+bool waitFor(const std::function<bool()>& pred, int ms = 5000);
+// Runs the event loop for ms.
+void pump(int ms);
+
+// A top-level window painted in four quadrants of known colours, counting
+// the mouse events it receives.
+class PaintedWindow : public QWidget {
+public:
+    static constexpr QRgb kColors[4] = {0xFF0000, 0x00C800, 0x0000FF, 0x123456}; // TL, TR, BL, BR
+    explicit PaintedWindow(const QString& title, QSize size = QSize(200, 120));
+
+    QRgb expectedAt(QPoint local) const;
+    int presses = 0;
+    int releases = 0;
+    int moves = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+    void mouseMoveEvent(QMouseEvent*) override { ++moves; }
+};
+
+// A connection of our own to the test display.
+class RawX {
+public:
+    RawX();
+    ~RawX();
+    RawX(const RawX&) = delete;
+    RawX& operator=(const RawX&) = delete;
+
+    xcb_connection_t* c() const { return c_; }
+    const xcb_screen_t* screen() const { return screen_; }
+    xcb_window_t root() const { return screen_->root; }
+
+    // Asks the window manager to activate the window, as a pager would.
+    void activate(xcb_window_t window);
+    // The outer rectangle of the window manager's frame around a client:
+    // the root's child that holds it, border included.
+    std::optional<QRect> frameWindowRect(xcb_window_t client);
+    // Whether this connection can grab the pointer (nobody else holds it);
+    // lets go at once.
+    bool canGrabPointer();
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    const xcb_screen_t* screen_ = nullptr;
+};
+
+// Runs a program to its end; its standard output, or nullopt when it failed.
+std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs = 10000);
+
+// The snapshot's entry for a top-level window.
+std::optional<platform::WindowInfo> findWindow(platform::Desktop& desktop, platform::WindowId id);
+// Activates the window and waits until the desktop reports it active.
+bool activateAndWait(platform::Desktop& desktop, RawX& x, platform::WindowId id);
+
+} // namespace x11test
