@@ -1,7 +1,5 @@
 #pragma once
-// A screenshot-like 32-bit picture for the benchmarks: a photo wallpaper,
-// windows with flat title bars, grey tool bars, text on white, small icons
-// and a photo in one window.
+// The picture the benchmarks work on.
 
 #include "core/image/Bitmap.h"
 
@@ -15,6 +13,10 @@
 
 namespace bench {
 
+// A screenshot-like 32-bit picture: a photo wallpaper, a large editor
+// window with lines of coloured, smoothed text, and a picture viewer window
+// showing a photo, both with flat title bars, tool bars, icons and a scroll
+// bar.
 inline core::Bitmap screenshotLike(int w, int h)
 {
     core::Bitmap b(w, h, core::PixelFormat::Bpp32);
@@ -36,29 +38,45 @@ inline core::Bitmap screenshotLike(int w, int h)
             for (int x = x0; x < x0 + rw; ++x)
                 put(x, y, c);
     };
-    photo(0, 0, w, h); // the wallpaper
-    const int windows = 6;
-    for (int i = 0; i < windows; ++i) {
-        const int ww = w / 3 + int(rng() % unsigned(w / 4)), wh = h / 3 + int(rng() % unsigned(h / 4));
-        const int x0 = int(rng() % unsigned(w - ww)), y0 = int(rng() % unsigned(h - wh));
-        rect(x0, y0, ww, wh, 0xF0F0F0);      // frame
-        rect(x0, y0, ww, 24, 0x2B5797 + unsigned(i) * 0x010203); // title bar
-        rect(x0 + 2, y0 + 24, ww - 4, 28, 0xD4D0C8); // tool bar
-        for (int k = 0; k < 8; ++k)          // icons of a few colours
+    // Frame, title bar, tool bar with icons, scroll bar; returns the client area.
+    auto window = [&](int x0, int y0, int ww, int wh, std::uint32_t title) {
+        rect(x0, y0, ww, wh, 0xF0F0F0);
+        rect(x0, y0, ww, 24, title);
+        rect(x0 + 2, y0 + 24, ww - 4, 28, 0xD4D0C8);
+        for (int k = 0; k < 12; ++k)
             for (int y = 0; y < 16; ++y)
                 for (int x = 0; x < 16; ++x)
-                    put(x0 + 6 + k * 22 + x, y0 + 30 + y, (x ^ y) & 4 ? 0xC00000u >> (k % 3 * 8) : 0x808080);
-        if (i == windows - 1) {
-            photo(x0 + 2, y0 + 54, ww - 4, wh - 56); // a picture viewer
+                    put(x0 + 6 + k * 24 + x, y0 + 30 + y, (x ^ y) & 4 ? 0xC00000u >> (k % 3 * 8) : 0x808080);
+        rect(x0 + ww - 18, y0 + 54, 16, wh - 56, 0xE8E8E8);
+        rect(x0 + ww - 16, y0 + 80, 12, wh / 5, 0xC1C1C1);
+    };
+    photo(0, 0, w, h); // the wallpaper
+
+    // The editor: words of 7-pixel glyphs in a few token colours on white,
+    // with grey smoothing at glyph edges, ragged lines and blank lines.
+    const int ex = w / 40, ey = h / 30, ew = w * 7 / 10, eh = h * 9 / 10;
+    window(ex, ey, ew, eh, 0x2B5797);
+    rect(ex + 2, ey + 54, ew - 22, eh - 56, 0xFFFFFF);
+    const std::uint32_t ink[] = {0x000000, 0x000000, 0x0000FF, 0x008000, 0xA31515};
+    for (int line = ey + 60; line + 16 < ey + eh; line += 16) {
+        if (rng() % 5 == 0)
             continue;
+        int x = ex + 10 + int(rng() % 5) * 28;
+        const int end = ex + 10 + int(rng() % unsigned(ew - 40));
+        while (x < end) {
+            const std::uint32_t colour = ink[rng() % 5];
+            for (int c = int(2 + rng() % 8); c > 0 && x < end; --c, x += 7)
+                for (int y = 2; y < 13; ++y)
+                    for (int i = 0; i < 6; ++i)
+                        if (rng() % 3 == 0)
+                            put(x + i, line + y, rng() % 4 ? colour : 0x9A9A9A);
+            x += 7; // a space
         }
-        rect(x0 + 2, y0 + 54, ww - 4, wh - 56, 0xFFFFFF); // client area
-        for (int line = y0 + 60; line + 12 < y0 + wh; line += 16) // text
-            for (int x = x0 + 8; x < x0 + ww - 8; ++x)
-                for (int y = 0; y < 11; ++y)
-                    if (rng() % 5 == 0)
-                        put(x, line + y, rng() % 3 ? 0x000000 : 0x7F7F7F); // glyphs with grey smoothing
     }
+    // The picture viewer, in front on the right.
+    const int vx = w / 2, vy = h / 5, vw = w * 9 / 20, vh = h * 3 / 5;
+    window(vx, vy, vw, vh, 0x3C6EB4);
+    photo(vx + 2, vy + 54, vw - 22, vh - 56);
     return b;
 }
 

@@ -1,8 +1,10 @@
 #include "core/image/ColorReduction.h"
 #include "core/image/Palettes.h"
+#include "core/image/ReduceSimd.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <span>
 
@@ -131,6 +133,43 @@ TEST(Reduce, NearestColourMatchesTheTableScan)
     EXPECT_EQ(nearestStandardColor(rgb(160, 160, 160)), 7u);
     EXPECT_EQ(nearestStandardColor(rgb(161, 161, 161)), 8u);
     EXPECT_EQ(nearestStandardColor(rgb(64, 64, 64)), 0u);
+}
+
+// Whole pictures of every colour and of runs, through the fast path for 32-bit pictures
+// (where the processor has it) and through the tables, against the single
+// colour rules checked above.
+TEST(Reduce, PicturesOfEveryColourFollowTheRules)
+{
+    Bitmap all(4096, 4096, PixelFormat::Bpp32);
+    for (int y = 0; y < 4096; ++y)
+        for (int x = 0; x < 4096; ++x) {
+            const std::uint32_t v = std::uint32_t(y) << 12 | std::uint32_t(x);
+            std::memcpy(all.row(y) + 4 * x, &v, 4); // B,G,R from the low bytes
+        }
+    // Runs of one colour of many lengths, as flat areas of a screen have.
+    std::mt19937 rng(5);
+    Bitmap runs(1001, 40, PixelFormat::Bpp32);
+    for (int y = 0; y < runs.height(); ++y)
+        for (int x = 0; x < runs.width();) {
+            const Color c = rng() & 0xFFFFFF;
+            for (int end = std::min(runs.width(), x + 1 + int(rng() % 40)); x < end; ++x)
+                runs.setPixel(x, y, c);
+        }
+    for (const Bitmap* picture : {&all, &runs})
+        for (bool fast : {true, false}) {
+            detail::allowAvx2(fast);
+            const Bitmap h = ReduceColorDepth(ReduceTarget::Colors256, *picture);
+            const Bitmap s = ReduceColorDepth(ReduceTarget::Colors16, *picture);
+            detail::allowAvx2(true);
+            std::size_t wrong = 0;
+            for (int y = 0; y < picture->height(); ++y)
+                for (int x = 0; x < picture->width(); ++x) {
+                    const Color c = picture->pixel(x, y);
+                    wrong += h.index(x, y) != nearestHalftoneColor(c);
+                    wrong += s.index(x, y) != nearestStandardColor(c);
+                }
+            EXPECT_EQ(wrong, 0u) << (fast ? "fast path" : "tables") << " on " << picture->width();
+        }
 }
 
 TEST(Reduce, MonochromeKeepsOnlyExactWhite)

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/image/Palettes.h"
+#include "core/image/ReduceSimd.h"
 
 #include <algorithm>
 #include <array>
@@ -71,11 +72,9 @@ struct HalftoneTables {
     }
 };
 
-const HalftoneTables& halftoneTables()
-{
-    static const HalftoneTables t;
-    return t;
-}
+// Built at start-up: a function-local static would cost a guard check on
+// every pixel of the inner loops.
+const HalftoneTables kHalftone;
 
 // The 16 standard colours are the cube {0,128}^3 (indices 0-7, index = r +
 // 2g + 4b bits), silver (8) and the cube {0,255}^3 (black 0, the rest 8 +
@@ -111,11 +110,7 @@ struct StandardTables {
     }
 };
 
-const StandardTables& standardTables()
-{
-    static const StandardTables t;
-    return t;
-}
+const StandardTables kStandard;
 
 constexpr std::uint32_t toWord(Color c) { return toXrgb(c); }
 
@@ -126,9 +121,9 @@ std::uint32_t codeFor(PixelFormat target, std::uint32_t v)
     case PixelFormat::Bpp1:
         return (v & 0xFFFFFF) == 0xFFFFFF ? 1u : 0u;
     case PixelFormat::Bpp4:
-        return standardTables().nearest(chR(v), chG(v), chB(v));
+        return kStandard.nearest(chR(v), chG(v), chB(v));
     case PixelFormat::Bpp8:
-        return halftoneTables().nearest(chR(v), chG(v), chB(v));
+        return kHalftone.nearest(chR(v), chG(v), chB(v));
     case PixelFormat::Bpp15:
         return ((chR(v) >> 3) << 10) | ((chG(v) >> 3) << 5) | (chB(v) >> 3);
     case PixelFormat::Bpp16:
@@ -268,8 +263,6 @@ void writeRow(PixelFormat target, const std::uint32_t* codes, int n, std::uint8_
     }
 }
 
-// Draws every pixel of src into a new bitmap of the target format with its
-// fixed table.
 // The common case in one pass, without row buffers: a 24- or 32-bit
 // picture (a capture) into 4 or 8 bits.
 template <int SourceBytes, PixelFormat Target>
@@ -352,6 +345,8 @@ void reduceDirect(const Bitmap& src, Bitmap& dst)
     }
 }
 
+// Draws every pixel of src into a new bitmap of the target format with its
+// fixed table.
 Bitmap mapInto(const Bitmap& src, PixelFormat target)
 {
     Bitmap dst(src.width(), src.height(), target);
@@ -359,6 +354,8 @@ Bitmap mapInto(const Bitmap& src, PixelFormat target)
         return dst;
     const bool b32 = src.format() == PixelFormat::Bpp32, b24 = src.format() == PixelFormat::Bpp24;
     if ((b32 || b24) && (target == PixelFormat::Bpp8 || target == PixelFormat::Bpp4)) {
+        if (b32 && detail::reduceAvx2(src, dst))
+            return dst;
         if (target == PixelFormat::Bpp8)
             b32 ? reduceDirect<4, PixelFormat::Bpp8>(src, dst) : reduceDirect<3, PixelFormat::Bpp8>(src, dst);
         else
@@ -400,8 +397,8 @@ PixelFormat formatOf(ReduceTarget target)
 
 } // namespace
 
-unsigned nearestStandardColor(Color c) { return standardTables().nearest(red(c), green(c), blue(c)); }
-unsigned nearestHalftoneColor(Color c) { return halftoneTables().nearest(red(c), green(c), blue(c)); }
+unsigned nearestStandardColor(Color c) { return kStandard.nearest(red(c), green(c), blue(c)); }
+unsigned nearestHalftoneColor(Color c) { return kHalftone.nearest(red(c), green(c), blue(c)); }
 
 Bitmap ReduceColorDepth(ReduceTarget target, const Bitmap& source)
 {

@@ -1,0 +1,18 @@
+#pragma once
+// The reduction of 32-bit pictures eight pixels at a time with AVX2, where
+// the processor has it. Same answers as the table rules in
+// ColorReduction.cpp, computed without tables.
+
+#include "core/image/Bitmap.h"
+
+namespace core::detail {
+
+// Draws the 32-bit src into dst (4 bit: 16 colours, 8 bit: halftone) of
+// the same size. False, with nothing done, when the processor cannot.
+bool reduceAvx2(const Bitmap& src, Bitmap& dst);
+
+// Tests switch the fast path off to check the table path on machines that
+// have AVX2; on by default.
+void allowAvx2(bool allow);
+
+} // namespace core::detail
