@@ -35,6 +35,19 @@ void BM_PlainPass(benchmark::State& state)
 }
 BENCHMARK(BM_PlainPass)->Apply(screenSizes);
 
+// The same pass into a new bitmap, which pays for fresh memory as the
+// reduction does for its result.
+void BM_PlainCopyToNewBitmap(benchmark::State& state)
+{
+    const core::Bitmap& src = screen(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        core::Bitmap out = src.copy();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(src.byteCount()));
+}
+BENCHMARK(BM_PlainCopyToNewBitmap)->Apply(screenSizes);
+
 void BM_Reduce(benchmark::State& state, core::ReduceTarget target)
 {
     const core::Bitmap& src = screen(int(state.range(0)), int(state.range(1)));

@@ -37,9 +37,6 @@ GLINTOR_AVX2 inline Channels channels(const std::uint8_t* p)
             _mm256_and_si256(px, ff)};
 }
 
-GLINTOR_AVX2 inline __m256i square(__m256i v) { return _mm256_mullo_epi32(v, v); }
-GLINTOR_AVX2 inline __m256i k32(int v) { return _mm256_set1_epi32(v); }
-GLINTOR_AVX2 inline __m256i add3(__m256i a, __m256i b, __m256i c) { return _mm256_add_epi32(_mm256_add_epi32(a, b), c); }
 
 GLINTOR_AVX2 inline __m256i k16(int v) { return _mm256_set1_epi16(short(v)); }
 
@@ -57,10 +54,10 @@ GLINTOR_AVX2 inline Channels channels16(const std::uint8_t* p)
 }
 
 // The same rule as the tables, in 16-bit lanes. The cube per channel:
-// level (v + 25) / 51. The ramp grey nearest to (r+g+b)/3 is one of the
-// four from k = floor(41s / 765) - 1 on, tried in rising order so that
-// equals keep the lower index; ramp grey k is (510k + 41) / 82, the
-// palette's own formula. The cube wins ties. A cube entry is never further
+// level (v + 25) / 51. Ramp grey k is (510k + 41) / 82, the palette's own
+// formula, within half a step of 6.22k; the one nearest to s/3 = (r+g+b)/3
+// is within 0.66 steps of 41s/765, so it is k = floor(41s / 765) or the
+// next, tried in rising order so that equals keep the lower index. The cube wins ties. A cube entry is never further
 // than 3 * 25^2 = 1875, so a grey channel difference is capped at 44
 // (44^2 > 1875): such a grey loses either way, and the sums fit 16 bits.
 GLINTOR_AVX2 inline __m256i level(__m256i v) { return _mm256_mulhi_epu16(_mm256_add_epi16(v, k16(25)), k16(1286)); }
@@ -81,12 +78,12 @@ GLINTOR_AVX2 __m256i halftone16(const Channels& c)
         _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lr, k16(36)), _mm256_mullo_epi16(lg, k16(6))), lb);
 
     const __m256i s = _mm256_add_epi16(_mm256_add_epi16(c.r, c.g), c.b);
-    const __m256i first = _mm256_sub_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(s, k16(7025)), 1), k16(1));
+    const __m256i first = _mm256_srli_epi16(_mm256_mulhi_epu16(s, k16(7025)), 1);
     // Along the ramp, (v - s/3)^2 orders the greys as the full distance
     // does (it differs by the same r^2+g^2+b^2 - s^2/3 for all), and |3v - s|
     // orders them alike.
     __m256i best = k16(0x7FFF), bestK = k16(1), bestV = k16(0);
-    for (int d = 0; d < 4; ++d) {
+    for (int d = 0; d < 2; ++d) {
         const __m256i k = _mm256_max_epi16(_mm256_min_epi16(_mm256_add_epi16(first, k16(d)), k16(40)), k16(1));
         const __m256i v = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(k, k16(510)), k16(41)), k16(3197)), 2);
         const __m256i off = _mm256_abs_epi16(_mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(v, v), v), s));
@@ -100,38 +97,50 @@ GLINTOR_AVX2 __m256i halftone16(const Channels& c)
     return _mm256_blendv_epi8(cube, _mm256_add_epi16(bestK, k16(215)), greyWins);
 }
 
-// The 16 colours by keys (distance << 4 | index), as in the tables.
-GLINTOR_AVX2 __m256i standard8(const Channels& c)
+// The 16 colours, in 16-bit lanes: the first cube ({0,128}^3, index bits
+// r, g, b; 64 ties and takes 0), silver (8), the second cube ({0,255}^3,
+// black 0, else 8 + bits), each cube solved per channel. Sums saturate at
+// 65535: the winner is always nearer than grey 128 is, at most 3 * 128^2 =
+// 49152, so only losers are cut. A later candidate wins only when strictly
+// nearer: silver's index is above the first cube's, and the second cube on
+// a tie has the higher index, or black as the first cube has then too.
+// a < b, unsigned: min(a, b) is a and they differ.
+GLINTOR_AVX2 inline __m256i less(__m256i a, __m256i b)
+{
+    return _mm256_andnot_si256(_mm256_cmpeq_epi16(a, b), _mm256_cmpeq_epi16(_mm256_min_epu16(a, b), a));
+}
+
+GLINTOR_AVX2 __m256i standard16(const Channels& c)
 {
     __m256i distLow = _mm256_setzero_si256(), distHigh = distLow, distSilver = distLow;
     __m256i bitsLow = distLow, bitsHigh = distLow;
     const __m256i* ch[3] = {&c.r, &c.g, &c.b};
     for (int i = 0; i < 3; ++i) {
         const __m256i v = *ch[i];
-        const __m256i zeroDist = square(v);
-        const __m256i low = _mm256_cmpgt_epi32(v, k32(64)); // 64 ties and takes 0
-        const __m256i high = _mm256_cmpgt_epi32(v, k32(127));
-        distLow = _mm256_add_epi32(distLow, _mm256_blendv_epi8(zeroDist, square(_mm256_sub_epi32(v, k32(128))), low));
-        distHigh = _mm256_add_epi32(distHigh, _mm256_blendv_epi8(zeroDist, square(_mm256_sub_epi32(k32(255), v)), high));
-        distSilver = _mm256_add_epi32(distSilver, square(_mm256_sub_epi32(v, k32(192))));
-        bitsLow = _mm256_or_si256(bitsLow, _mm256_and_si256(low, k32(1 << i)));
-        bitsHigh = _mm256_or_si256(bitsHigh, _mm256_and_si256(high, k32(1 << i)));
+        const __m256i zeroDist = sq(v);
+        const __m256i low = _mm256_cmpgt_epi16(v, k16(64));
+        const __m256i high = _mm256_cmpgt_epi16(v, k16(127));
+        distLow = _mm256_adds_epu16(distLow, _mm256_blendv_epi8(zeroDist, sq(_mm256_sub_epi16(v, k16(128))), low));
+        distHigh = _mm256_adds_epu16(distHigh, _mm256_blendv_epi8(zeroDist, sq(_mm256_sub_epi16(k16(255), v)), high));
+        distSilver = _mm256_adds_epu16(distSilver, sq(_mm256_sub_epi16(v, k16(192))));
+        bitsLow = _mm256_or_si256(bitsLow, _mm256_and_si256(low, k16(1 << i)));
+        bitsHigh = _mm256_or_si256(bitsHigh, _mm256_and_si256(high, k16(1 << i)));
     }
-    const __m256i indexHigh = _mm256_or_si256(bitsHigh, _mm256_and_si256(_mm256_add_epi32(bitsHigh, k32(7)), k32(8)));
-    const __m256i keyLow = _mm256_or_si256(_mm256_slli_epi32(distLow, 4), bitsLow);
-    const __m256i keySilver = _mm256_or_si256(_mm256_slli_epi32(distSilver, 4), k32(8));
-    const __m256i keyHigh = _mm256_or_si256(_mm256_slli_epi32(distHigh, 4), indexHigh);
-    return _mm256_and_si256(_mm256_min_epu32(_mm256_min_epu32(keyLow, keySilver), keyHigh), k32(15));
+    const __m256i indexHigh = _mm256_or_si256(bitsHigh, _mm256_and_si256(_mm256_add_epi16(bitsHigh, k16(7)), k16(8)));
+    const __m256i silverNearer = less(distSilver, distLow);
+    const __m256i best = _mm256_blendv_epi8(distLow, distSilver, silverNearer);
+    const __m256i index = _mm256_blendv_epi8(bitsLow, k16(8), silverNearer);
+    return _mm256_blendv_epi8(index, indexHigh, less(distHigh, best));
 }
 
-// Two indices per byte, the left pixel in the high nibble: eight 32-bit
-// indices into four bytes.
-GLINTOR_AVX2 inline std::uint32_t nibbles(__m256i index)
+// Two indices per byte, the left pixel in the high nibble: sixteen 16-bit
+// indices into eight bytes.
+GLINTOR_AVX2 inline __m128i nibbles(__m256i index)
 {
-    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
-    const __m128i pairs =
-        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(words, _mm_set1_epi32(0xFFFF)), 4), _mm_srli_epi32(words, 16));
-    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(pairs, pairs), _mm_setzero_si128())));
+    const __m256i pairs =
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(0xFFFF)), 4), _mm256_srli_epi32(index, 16));
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+    return _mm_packus_epi16(words, words);
 }
 
 GLINTOR_AVX2 void reduceRows(const Bitmap& src, Bitmap& dst)
@@ -164,9 +173,7 @@ GLINTOR_AVX2 void reduceRows(const Bitmap& src, Bitmap& dst)
                                  _mm_packus_epi16(_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1)));
                 lastIndex = out[x + 15];
             } else {
-                const std::uint32_t left = nibbles(standard8(channels(p))), right = nibbles(standard8(channels(p + 32)));
-                std::memcpy(out + x / 2, &left, 4);
-                std::memcpy(out + x / 2 + 4, &right, 4);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x / 2), nibbles(standard16(channels16(p))));
                 lastIndex = out[x / 2 + 7] & 15u;
             }
             std::memcpy(&lastColour, p + 60, 4);
