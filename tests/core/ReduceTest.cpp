@@ -151,11 +151,14 @@ TEST(Reduce, PicturesOfEveryColourFollowTheRules)
     Bitmap runs(1001, 40, PixelFormat::Bpp32);
     for (int y = 0; y < runs.height(); ++y)
         for (int x = 0; x < runs.width();) {
-            const Color c = rng() & 0xFFFFFF;
+            // Rows that start white catch a run check that mistakes white
+            // for "no colour yet".
+            const Color c = x == 0 && y % 2 ? kWhite : rng() & 0xFFFFFF;
             for (int end = std::min(runs.width(), x + 1 + int(rng() % 40)); x < end; ++x)
                 runs.setPixel(x, y, c);
         }
-    for (const Bitmap* picture : {&all, &runs})
+    const Bitmap runs24 = convertFormat(runs, PixelFormat::Bpp24);
+    for (const Bitmap* picture : std::initializer_list<const Bitmap*>{&all, &runs, &runs24})
         for (bool fast : {true, false}) {
             detail::allowAvx2(fast);
             const Bitmap h = ReduceColorDepth(ReduceTarget::Colors256, *picture);
@@ -168,7 +171,8 @@ TEST(Reduce, PicturesOfEveryColourFollowTheRules)
                     wrong += h.index(x, y) != nearestHalftoneColor(c);
                     wrong += s.index(x, y) != nearestStandardColor(c);
                 }
-            EXPECT_EQ(wrong, 0u) << (fast ? "fast path" : "tables") << " on " << picture->width();
+            EXPECT_EQ(wrong, 0u) << (fast ? "fast path" : "tables") << " on " << picture->width() << " x "
+                                  << picture->bitsPerPixel();
         }
 }
 
