@@ -26,5 +26,7 @@ GLINTOR_DECLARE_EXCEPTION(EOpenFile);
 GLINTOR_DECLARE_EXCEPTION(EIcon);
 // Writing a file failed; the message is the system's.
 GLINTOR_DECLARE_EXCEPTION(EWriteFile);
+// A GIF animation could not be written (its frames are not valid).
+GLINTOR_DECLARE_EXCEPTION(EGIFError);
 
 } // namespace core
