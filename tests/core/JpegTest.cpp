@@ -207,11 +207,11 @@ TEST(Jpeg, BrokenFilesAreRefusedCleanly)
             readJpeg(bytes);
             ADD_FAILURE() << "accepted; expected: " << says;
         } catch (const EInvalidImage& e) {
-            EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()), says);
         }
     };
-    refused({}, "empty");
-    refused({'B', 'M', 0, 0, 0, 0}, "Not a JPEG file");
+    refused({}, "Invalid JPEG image");
+    refused({'B', 'M', 0, 0, 0, 0}, "Invalid JPEG image");
     refused(std::vector<std::uint8_t>(good.begin(), good.begin() + 40), "Invalid JPEG image");
     auto noFrame = good;
     for (std::size_t i = 2; i + 1 < noFrame.size(); ++i)
@@ -228,7 +228,7 @@ TEST(Jpeg, BrokenFilesAreRefusedCleanly)
             huge[i + 7] = 0xEA, huge[i + 8] = 0x60; // width
             break;
         }
-    refused(huge, "too large (60000 x 60000 pixels)");
+    refused(huge, "The image is too large");
 
     // Data cut short in the scan is only a warning: the picture comes back
     // with what is missing filled in.
@@ -246,7 +246,7 @@ TEST(Jpeg, BrokenFilesAreRefusedCleanly)
     }
     ASSERT_GT(scans.size(), 500u);
     const std::vector<std::uint8_t> grey(64 * 64, 128);
-    refused(libjpegFile(64, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, grey, false, scans), "more than 500 scans");
+    refused(libjpegFile(64, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, grey, false, scans), "Invalid JPEG image");
     scans.resize(60);
     EXPECT_EQ(readJpeg(libjpegFile(64, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, grey, false, scans)).width(), 64);
 }
@@ -256,5 +256,11 @@ TEST(Jpeg, FailedSaveKeepsTheOldFile)
     TempDir dir;
     EXPECT_THROW(saveJpeg(dir.file("missing/x.jpg"), picture(PixelFormat::Bpp24)), EWriteFile);
     EXPECT_THROW(encodeJpeg(Bitmap()), EInvalidImage);
+    try {
+        encodeJpeg(Bitmap(70000, 1, PixelFormat::Bpp24));
+        ADD_FAILURE() << "a 70000-pixel row was written";
+    } catch (const EInvalidImage& e) {
+        EXPECT_STREQ(e.what(), "Cannot write the JPEG image");
+    }
     EXPECT_THROW(loadJpeg(dir.file("none.jpg")), EOpenFile);
 }

@@ -8,7 +8,6 @@
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include <jpeglib.h>
@@ -21,19 +20,18 @@ namespace {
 // and lambdas without objects that need destroying lie between the setjmp
 // and the longjmp, so no destructor is skipped; C++ objects live in the
 // callers, outside the guarded calls.
+// Messages are fixed texts, which the program can translate; libjpeg's own
+// are not kept.
 struct ErrorTrap {
     jpeg_error_mgr mgr; // first, so libjpeg's err pointer is ours
     std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void jumpBack(ErrorTrap* trap) { std::longjmp(trap->jump, 1); }
 
 void trapExit(j_common_ptr cinfo)
 {
-    auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, trap->message);
-    jumpBack(trap);
+    jumpBack(reinterpret_cast<ErrorTrap*>(cinfo->err));
 }
 
 // Warnings are not printed; the picture is still used.
@@ -44,10 +42,9 @@ void initTrap(ErrorTrap& trap)
     jpeg_std_error(&trap.mgr);
     trap.mgr.error_exit = trapExit;
     trap.mgr.output_message = silent;
-    std::strcpy(trap.message, "Invalid JPEG image");
 }
 
-// Runs f; false when libjpeg failed inside it (the message is in the trap).
+// Runs f; false when libjpeg failed inside it.
 template <class F>
 bool guarded(ErrorTrap& trap, F&& f)
 {
@@ -72,10 +69,8 @@ void checkScans(j_common_ptr cinfo)
     if (!cinfo->is_decompressor)
         return;
     auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
-        std::snprintf(limit->trap->message, JMSG_LENGTH_MAX, "The JPEG image has more than %d scans", kMaxScans);
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
         jumpBack(limit->trap);
-    }
 }
 
 struct Decompressor {
@@ -99,7 +94,7 @@ struct Decompressor {
     ~Decompressor() { jpeg_destroy_decompress(&info); }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
-    [[noreturn]] void fail() const { throw EInvalidImage(std::string("Invalid JPEG image: ") + trap.message); }
+    [[noreturn]] static void fail() { throw EInvalidImage("Invalid JPEG image"); }
 };
 
 // Adobe applications store CMYK inverted (0 = full ink) and mark the file
@@ -138,10 +133,8 @@ struct MemoryDestination {
         auto* d = of(cinfo);
         const std::size_t wanted = std::max<std::size_t>(d->capacity * 2, 65536);
         auto* bigger = static_cast<std::uint8_t*>(std::realloc(d->buffer, wanted));
-        if (!bigger) {
-            std::strcpy(d->trap->message, "Out of memory");
+        if (!bigger)
             jumpBack(d->trap);
-        }
         d->buffer = bigger;
         d->capacity = wanted;
         d->mgr.next_output_byte = bigger + used;
@@ -186,7 +179,7 @@ struct Compressor {
     ~Compressor() { jpeg_destroy_compress(&info); }
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
-    [[noreturn]] void fail() const { throw EInvalidImage(std::string("Cannot write the JPEG image: ") + trap.message); }
+    [[noreturn]] static void fail() { throw EInvalidImage("Cannot write the JPEG image"); }
 };
 
 // Compresses into c.dest.
@@ -241,7 +234,7 @@ bool isJpeg(std::span<const std::uint8_t> data)
 Bitmap readJpeg(std::span<const std::uint8_t> data)
 {
     if (data.empty())
-        throw EInvalidImage("Invalid JPEG image: the file is empty");
+        Decompressor::fail();
     Decompressor d;
     jpeg_decompress_struct& info = d.info;
     if (!guarded(d.trap, [&] {
@@ -272,8 +265,7 @@ Bitmap readJpeg(std::span<const std::uint8_t> data)
         d.fail();
     const long long w = info.output_width, h = info.output_height;
     if (w > Bitmap::kMaxDimension || h > Bitmap::kMaxDimension || !Bitmap::fits(int(w), int(h), format))
-        throw EInvalidImage("The JPEG image is too large (" + std::to_string(w) + " x " + std::to_string(h) +
-                            " pixels)");
+        throw EInvalidImage("The image is too large");
 
     Bitmap bitmap(int(w), int(h), format);
     if (format == PixelFormat::Bpp8) {

@@ -15,8 +15,9 @@ bool isJpeg(std::span<const std::uint8_t> data);
 
 // The decoder's default output: a 24-bit bitmap, or an 8-bit bitmap with a
 // grey palette for a grey-scale file; CMYK and YCCK files are turned into
-// RGB. Throws EInvalidImage with libjpeg's message for a file it cannot
-// read, and for pictures over Bitmap's size limit before decoding them.
+// RGB. Throws EInvalidImage ("Invalid JPEG image") for a file libjpeg
+// cannot read, and ("The image is too large") for a picture over Bitmap's
+// size limit, before decoding it.
 // Damage that libjpeg only warns about (data cut short, stray bytes) still
 // gives the picture, with what is missing filled in by libjpeg.
 Bitmap readJpeg(std::span<const std::uint8_t> data);
@@ -31,8 +32,8 @@ struct JpegOptions {
 
 // libjpeg's default compression settings, the quality with baseline tables,
 // and the options; the bitmap is compressed as 24-bit pixels. Throws
-// EInvalidImage for an empty picture or one libjpeg refuses (over 65500
-// pixels a side).
+// EInvalidImage for an empty picture or one libjpeg refuses ("Cannot write
+// the JPEG image": over 65500 pixels a side).
 std::vector<std::uint8_t> encodeJpeg(const Bitmap& bitmap, const JpegOptions& options = {});
 // Encodes, then writes with writeFileAtomically (EWriteFile on failure; an
 // existing file stays untouched).
