@@ -23,6 +23,114 @@
       <source>Unsupported pixel format</source>
       <translation>不支援的像素格式</translation>
     </message>
+    <message>
+      <source>Not a PNG image</source>
+      <translation>不是 PNG 影像</translation>
+    </message>
+    <message>
+      <source>Invalid PNG image</source>
+      <translation>無效的 PNG 影像</translation>
+    </message>
+    <message>
+      <source>The PNG data is truncated</source>
+      <translation>PNG 資料不完整</translation>
+    </message>
+    <message>
+      <source>The icon data is truncated</source>
+      <translation>圖示資料不完整</translation>
+    </message>
+    <message>
+      <source>Not an icon file</source>
+      <translation>不是圖示檔</translation>
+    </message>
+    <message>
+      <source>The icon file holds no image</source>
+      <translation>圖示檔中沒有影像</translation>
+    </message>
+    <message>
+      <source>The icon directory is truncated</source>
+      <translation>圖示目錄不完整</translation>
+    </message>
+    <message>
+      <source>The bitmap header is truncated</source>
+      <translation>點陣圖標頭不完整</translation>
+    </message>
+    <message>
+      <source>Unsupported bitmap header size</source>
+      <translation>不支援的點陣圖標頭大小</translation>
+    </message>
+    <message>
+      <source>Bitmaps holding JPEG data are not supported</source>
+      <translation>不支援內含 JPEG 資料的點陣圖</translation>
+    </message>
+    <message>
+      <source>Bitmaps holding PNG data are not supported</source>
+      <translation>不支援內含 PNG 資料的點陣圖</translation>
+    </message>
+    <message>
+      <source>Unsupported number of bits per pixel</source>
+      <translation>不支援的每像素位元數</translation>
+    </message>
+    <message>
+      <source>Invalid bitmap: the compression does not suit the bits per pixel</source>
+      <translation>無效的點陣圖：壓縮方式與每像素位元數不符</translation>
+    </message>
+    <message>
+      <source>Unsupported bitmap compression</source>
+      <translation>不支援的點陣圖壓縮方式</translation>
+    </message>
+    <message>
+      <source>Invalid bitmap color masks</source>
+      <translation>無效的點陣圖色彩遮罩</translation>
+    </message>
+    <message>
+      <source>The bitmap data is truncated</source>
+      <translation>點陣圖資料不完整</translation>
+    </message>
+    <message>
+      <source>Invalid bitmap width</source>
+      <translation>無效的點陣圖寬度</translation>
+    </message>
+    <message>
+      <source>Invalid bitmap height</source>
+      <translation>無效的點陣圖高度</translation>
+    </message>
+    <message>
+      <source>Invalid bitmap: the number of color planes must be 1</source>
+      <translation>無效的點陣圖：色彩平面數必須為 1</translation>
+    </message>
+    <message>
+      <source>Invalid bitmap: compressed bitmaps cannot be stored top-down</source>
+      <translation>無效的點陣圖：壓縮的點陣圖不能由上而下存放</translation>
+    </message>
+    <message>
+      <source>The bitmap has no color table</source>
+      <translation>點陣圖沒有色彩表</translation>
+    </message>
+    <message>
+      <source>Not a bitmap file</source>
+      <translation>不是點陣圖檔</translation>
+    </message>
+    <message>
+      <source>An empty image cannot be saved</source>
+      <translation>無法儲存空白影像</translation>
+    </message>
+    <message>
+      <source>The image is too large for a bitmap file</source>
+      <translation>影像太大，無法存成點陣圖檔</translation>
+    </message>
+    <message>
+      <source>Invalid JPEG image</source>
+      <translation>無效的 JPEG 影像</translation>
+    </message>
+    <message>
+      <source>Cannot write the JPEG image</source>
+      <translation>無法寫入 JPEG 影像</translation>
+    </message>
+    <message>
+      <source>There is no image to save</source>
+      <translation>沒有可儲存的影像</translation>
+    </message>
   </context>
   <context>
     <name>HotKeyEdit</name>

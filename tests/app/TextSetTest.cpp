@@ -3,6 +3,7 @@
 #include "texts/TraditionalChinese.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
 #include <QMenu>
@@ -93,6 +94,32 @@ TEST(TextSet, EveryEnglishTextHasAFinishedBig5Translation)
         EXPECT_EQ(placeholders(it->second.translation), placeholders(key.second)) << key.second.toStdString();
         EXPECT_EQ(it->second.translation.contains('|'), key.second.contains('|')) << key.second.toStdString();
     }
+}
+
+TEST(TextSet, EveryCoreMessageIsTranslated)
+{
+    // The core's user messages are literals handed to an exception class, to
+    // a reader's fail(), to libpng's error call, or named constants.
+    static const QRegularExpression message(
+        R"re((?:\bE[A-Z]\w*\(|\bfail\(|png_error\(\w+,\s*|const char\*\s*k\w+\s*=\s*)"([^"]+)")re");
+    const Texts translated = readTs(GLINTOR_TS_FILE);
+    int found = 0;
+    QDirIterator it(QString(GLINTOR_SOURCE_DIR) + "/src/core", {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = message.globalMatch(text); m.hasNext();) {
+            const QString source = m.next().captured(1);
+            ++found;
+            const auto entry = translated.find({"CoreMessages", source});
+            EXPECT_TRUE(entry != translated.end() && entry->second.finished)
+                << "core message without a translation: " << source.toStdString() << " in "
+                << f.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(found, 20);
 }
 
 TEST_F(AppFixture, TraditionalChineseBuildShowsChineseTextsInAMingFont)
