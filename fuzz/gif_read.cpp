@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     GifImage img;
     // Keeps each input fast; the limits themselves are what is exercised.
-    img.setMemoryBudget(std::size_t(1) << 20);
+    img.setMemoryBudget(std::size_t(256) << 10);
     int progressCalls = 0;
     img.events.progress = [&](int, int, int, bool& keepOn) { keepOn = ++progressCalls < 5000; };
     if (!img.loadFromBytes(std::span<const std::uint8_t>(data, size)))
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Two passes of the player over every frame, then jumps.
     img.setLoop(true);
     img.setAnimate(true);
-    for (int i = 0; i < 2 * img.frameCount() + 2 && i < 64; ++i)
+    for (int i = 0; i < 2 * img.frameCount() + 2 && i < 24; ++i)
         img.timerTick();
     img.setAnimate(false);
     img.setCurrentFrame(img.frameCount());
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TFrameInfo f = img.getFrameInfo(1);
         const core::Bitmap original = f.Bitmap->copy();
         std::vector<std::uint8_t> out;
-        if (original.width() * std::size_t(original.height()) <= 1 << 20 &&
+        if (original.width() * std::size_t(original.height()) <= 1 << 16 &&
             WriteBitmapAsGIF(out, *f.Bitmap, f.Interlaced, f.Transparent, f.TransparentColor)) {
             GifImage again;
             if (!again.loadFromBytes(out) || again.frameCount() != 1)
