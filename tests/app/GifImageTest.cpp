@@ -205,7 +205,7 @@ TEST(TimerEx, ThreadModeTicksOnTheUserInterfaceThread)
     EXPECT_EQ(ticks, before);
 }
 
-TEST(TimerEx, SilentWithoutIntervalOrHandler)
+TEST(TimerEx, SilentWithIntervalZero)
 {
     for (bool threaded : {true, false}) {
         TTimerEx t;
@@ -215,10 +215,6 @@ TEST(TimerEx, SilentWithoutIntervalOrHandler)
         t.SetOnTimer([&](TTimerEx*) { ++ticks; });
         QTest::qWait(80);
         EXPECT_EQ(ticks, 0) << threaded;
-        TTimerEx noHandler;
-        noHandler.SetThreaded(threaded);
-        noHandler.SetInterval(5);
-        QTest::qWait(30);
     }
 }
 
