@@ -89,9 +89,8 @@ TConfigfrm::TConfigfrm(QWidget* parent)
     const QString hint = tr("Press a key sequence to associate with this method.|");
     auto addField = [&](int row, const QString& label) {
         auto* field = new HotKeyEdit(keyGroup);
-        const QString tip = hint.section(QLatin1Char('|'), 0, 0);
-        field->setToolTip(tip);
-        field->setStatusTip(hint.section(QLatin1Char('|'), 1));
+        field->setToolTip(hintTip(hint));
+        field->setStatusTip(hintStatus(hint));
         auto* l = new QLabel(label, keyGroup);
         l->setBuddy(field);
         kl->addWidget(l, row, 0);

@@ -56,6 +56,18 @@ void runCommand(const std::function<void()>& command)
     }
 }
 
+QString hintTip(const QString& hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.left(bar);
+}
+
+QString hintStatus(const QString& hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
 void CenterOnMain(QWidget* dialog)
 {
     const QWidget* main = program().Screenfrm;

@@ -46,5 +46,10 @@ QString errorText(const QString& message);
 // Runs a command; a failure ends it and is reported. The program goes on.
 void runCommand(const std::function<void()>& command);
 
+// A hint "tooltip|status text": the tool tip before the bar, the status
+// text after it (each the whole hint when there is no bar).
+QString hintTip(const QString& hint);
+QString hintStatus(const QString& hint);
+
 // Places a dialog centred on the main window (outer sizes).
 void CenterOnMain(QWidget* dialog);

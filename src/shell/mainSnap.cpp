@@ -27,23 +27,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// "tooltip|status text": the tool tip before the bar, the status text after
-// it (the whole hint when there is no bar).
-QString statusPart(const QString& hint)
-{
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    return bar < 0 ? hint : hint.mid(bar + 1);
-}
-
-QString tipPart(const QString& hint)
-{
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    return bar < 0 ? hint : hint.left(bar);
-}
-
-} // namespace
 
 TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
 {
@@ -232,9 +215,9 @@ void TScreenfrm::createToolBar()
         images << QIcon(QStringLiteral(":/icons/tb%1.svg").arg(id, 2, 10, QLatin1Char('0')));
 
     auto button = [&](int image, const QString& hint) {
-        QAction* a = TB->addAction(images.value(image), tipPart(hint));
-        a->setToolTip(tipPart(hint));
-        a->setStatusTip(statusPart(hint));
+        QAction* a = TB->addAction(images.value(image), hintTip(hint));
+        a->setToolTip(hintTip(hint));
+        a->setStatusTip(hintStatus(hint));
         if (QWidget* w = TB->widgetForAction(a))
             w->setFixedWidth(25);
         return a;
@@ -326,7 +309,7 @@ void TScreenfrm::subWindowActivated(QMdiSubWindow* window)
         std::rotate(images_.begin(), it, it + 1);
 }
 
-void TScreenfrm::DisplayHint(const QString& hint) { setPanelText(0, statusPart(hint)); }
+void TScreenfrm::DisplayHint(const QString& hint) { setPanelText(0, hintStatus(hint)); }
 
 bool TScreenfrm::event(QEvent* event)
 {
