@@ -52,7 +52,9 @@ public:
     virtual QPoint cursorPos() = 0;
     virtual void setCursorPos(const QPoint& pos) = 0;
     // Keeps the pointer inside the rectangle; an empty optional frees it.
-    virtual void confineCursor(const std::optional<QRect>& area) = 0;
+    // False when the pointer could not be confined (another program holds
+    // the pointer, an open menu for one); the pointer is then free.
+    virtual bool confineCursor(const std::optional<QRect>& area) = 0;
     // The shape the pointer shows now, with its hot spot.
     virtual std::optional<core::CursorImage> currentCursor() = 0;
 

@@ -21,10 +21,16 @@ core::Bitmap FakeDesktop::grabScreen(const QRect& area)
     return out;
 }
 
-void FakeDesktop::confineCursor(const std::optional<QRect>& area)
+bool FakeDesktop::confineCursor(const std::optional<QRect>& area)
 {
-    confinement = area;
     confinementHistory.push_back(area);
+    if (area && confineFailures > 0) {
+        --confineFailures;
+        confinement.reset();
+        return false;
+    }
+    confinement = area;
+    return true;
 }
 
 std::optional<core::CursorImage> FakeDesktop::currentCursor()

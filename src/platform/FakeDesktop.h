@@ -20,6 +20,7 @@ public:
     QPoint pointer;
     std::optional<core::CursorImage> cursor;
     bool openSucceeds = true;
+    int confineFailures = 0;                  // the next confinements to refuse
 
     // What the program did.
     int beeps = 0;
@@ -35,7 +36,7 @@ public:
     std::optional<WindowInfo> foregroundWindow() override { return foreground; }
     QPoint cursorPos() override { return pointer; }
     void setCursorPos(const QPoint& pos) override { pointer = pos; }
-    void confineCursor(const std::optional<QRect>& area) override;
+    bool confineCursor(const std::optional<QRect>& area) override;
     std::optional<core::CursorImage> currentCursor() override;
     void beep() override { ++beeps; }
     bool openWithAssociatedProgram(const QString& fileOrUrl) override;

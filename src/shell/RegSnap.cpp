@@ -1,6 +1,7 @@
 #include "shell/RegSnap.h"
 
 #include "shell/ConfigSnap.h"
+#include "shell/Convert.h"
 #include "shell/Errors.h"
 #include "shell/HotKeyEdit.h"
 #include "shell/Program.h"
@@ -111,12 +112,7 @@ void SaveSettings()
     writeInt(*s, "Hideprog", c.hideprog->isChecked() ? 1 : 0);
     writeInt(*s, "Confirm", c.confirm->isChecked() ? 1 : 0);
     writeInt(*s, "Coords", c.coords->isChecked() ? 1 : 0);
-    bool ok = false;
-    const int time = c.Delay->text().toInt(&ok);
-    if (!ok)
-        throwError<EConvertError>(
-            QCoreApplication::translate("Settings", "'%1' is not a valid integer value").arg(c.Delay->text()));
-    writeInt(*s, "Time", time);
+    writeInt(*s, "Time", StrToInt(c.Delay->text()));
     s->beginGroup(QLatin1String(kHotKeysGroup));
     for (const HotKeyRow& row : kHotKeys) {
         const int code = (c.*row.field)->hotKey();

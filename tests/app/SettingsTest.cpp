@@ -134,10 +134,13 @@ TEST_F(Settings, ABadDelayStopsAfterTheCheckBoxes)
     EXPECT_EQ(stored(), want);
     EXPECT_EQ(main().shortcutOf(main().GrabScreen), 24659);
 
-    prompts.clear();
-    config().Delay->setText("12x");
-    ok();
-    EXPECT_EQ(prompts.texts(), QStringList{"'12x' is not a valid integer value."});
+    // Only a plain decimal number converts: no blanks, no plus sign.
+    for (const char* text : {"12x", " 12 ", "+12", "1 2", "-", "99999999999"}) {
+        prompts.clear();
+        config().Delay->setText(text);
+        ok();
+        EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("'%1' is not a valid integer value.").arg(text)});
+    }
 }
 
 TEST_F(Settings, AWriteTheStoreRefusesIsNamed)

@@ -126,12 +126,12 @@ void X11Desktop::setCursorPos(const QPoint& pos)
     reply(x_->c, xcb_get_input_focus_reply, xcb_get_input_focus(x_->c));
 }
 
-void X11Desktop::confineCursor(const std::optional<QRect>& area)
+bool X11Desktop::confineCursor(const std::optional<QRect>& area)
 {
     if (area)
-        x_->confinement.confine(x_->grabConnection(), x_->screen->root, *area);
-    else
-        x_->confinement.release();
+        return x_->confinement.confine(x_->grabConnection(), x_->screen->root, *area);
+    x_->confinement.release();
+    return true;
 }
 
 std::optional<core::CursorImage> X11Desktop::currentCursor()

@@ -22,7 +22,7 @@ public:
     std::optional<WindowInfo> foregroundWindow() override;
     QPoint cursorPos() override;
     void setCursorPos(const QPoint& pos) override;
-    void confineCursor(const std::optional<QRect>& area) override;
+    bool confineCursor(const std::optional<QRect>& area) override;
     std::optional<core::CursorImage> currentCursor() override;
     void beep() override;
     bool openWithAssociatedProgram(const QString& fileOrUrl) override;
