@@ -142,6 +142,18 @@ TEST(CursorFile, HotSpotIsReadAndPlaysNoPartInTheDraw)
     EXPECT_EQ(target.pixel(5 + 16, 5), kRed);
     EXPECT_EQ(target.pixel(5 + 15, 5), kGrey);
     EXPECT_EQ(target.pixel(5, 5 + 31), kGrey ^ 0xFFFFFF);
+
+    // Stamped where the pointer shows it: the hot spot lands on the point,
+    // scaled with the picture when it is drawn at another size.
+    Bitmap stamped = canvas();
+    stampCursor(stamped, beam, 30, 30, 32, 32);
+    EXPECT_EQ(stamped.pixel(30, 14), kRed);
+    EXPECT_EQ(stamped.pixel(29, 14), kGrey);
+    EXPECT_EQ(stamped.pixel(14, 45), kGrey ^ 0xFFFFFF);
+    Bitmap doubled = canvas();
+    stampCursor(doubled, beam, 40, 40, 64, 64);
+    EXPECT_EQ(doubled.pixel(40, 8), kRed);
+    EXPECT_EQ(doubled.pixel(39, 8), kGrey);
 }
 
 TEST(CursorFile, AnimationGivesTheFirstStepOfItsSequence)

@@ -68,4 +68,14 @@ void drawCursor(Bitmap& target, const CursorImage& cursor, int x, int y, int wid
     }
 }
 
+void stampCursor(Bitmap& target, const CursorImage& cursor, int x, int y, int width, int height)
+{
+    const int w = cursor.color.width(), h = cursor.color.height();
+    if (w <= 0 || h <= 0)
+        return;
+    const int hotX = int(std::int64_t(cursor.hotX) * width / w);
+    const int hotY = int(std::int64_t(cursor.hotY) * height / h);
+    drawCursor(target, cursor, x - hotX, y - hotY, width, height);
+}
+
 } // namespace core

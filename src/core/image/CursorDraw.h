@@ -17,4 +17,8 @@ constexpr int kStandardCursorSize = 32;
 void drawCursor(Bitmap& target, const CursorImage& cursor, int x, int y, int width = kStandardCursorSize,
                 int height = kStandardCursorSize);
 
+// Stamps the cursor where the pointer shows it: its hot spot (scaled with
+// the picture) lands on x, y.
+void stampCursor(Bitmap& target, const CursorImage& cursor, int x, int y, int width, int height);
+
 } // namespace core
