@@ -12,6 +12,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <utility>
+
 TImagefrm::TImagefrm(TScreenfrm* main) : main_(main)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -27,6 +29,10 @@ TImagefrm::TImagefrm(TScreenfrm* main) : main_(main)
     scroll_->setWidget(Image);
     setWidget(scroll_);
     connect(Image, &ImageControl::mouseMoved, this, &TImagefrm::ImageMouseMove);
+    connect(Image, &ImageControl::mouseReleased, this, &TImagefrm::ImageMouseUp);
+    // A release counts as a click only after a press on the picture: the
+    // press that closed the file dialog (a double click) must not place.
+    connect(Image, &ImageControl::mousePressed, this, [this] { pressedWhilePlacing_ = placing_; });
 
     main_->mdi->addSubWindow(this);
     resize(260, 212);
@@ -38,6 +44,9 @@ TImagefrm::TImagefrm(TScreenfrm* main) : main_(main)
 
 TImagefrm::~TImagefrm()
 {
+    // Whoever places a cursor here lets go before the window is gone.
+    if (placing_)
+        emit closing();
     if (main_)
         main_->imageWindowDestroyed(this);
 }
@@ -48,7 +57,7 @@ void TImagefrm::setHint(const QString& hint)
 {
     hint_ = hint;
     // The picture has no hint of its own: the window's shows over it.
-    Image->setToolTip(hint);
+    Image->setToolTip(placing_ ? QString() : hint);
     Image->setStatusTip(hint);
     scroll_->viewport()->setStatusTip(hint);
 }
@@ -98,6 +107,8 @@ void TImagefrm::closeEvent(QCloseEvent* event)
         main_->setPanelText(1, QString());
     }
     QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closing();
 }
 
 void TImagefrm::ImageMouseMove(Qt::KeyboardModifiers, int x, int y)
@@ -105,10 +116,48 @@ void TImagefrm::ImageMouseMove(Qt::KeyboardModifiers, int x, int y)
     if (!main_)
         return;
     if (main_->PlacingCursor) {
-        setWindowTitle(SavedCaption + QStringLiteral(": [%1,%2]").arg(x).arg(y));
+        // Only the window being placed in reads out; another one keeps its caption.
+        if (placing_)
+            setWindowTitle(SavedCaption + QStringLiteral(": [%1,%2]").arg(x).arg(y));
         return;
     }
     main_->setPanelText(1, HasGIFInfo ? gifDetails() : QString());
+}
+
+void TImagefrm::ImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
+{
+    const bool pressed = std::exchange(pressedWhilePlacing_, false);
+    // A press on the picture dragged off it is released elsewhere: no place.
+    if (main_ && main_->PlacingCursor && placing_ && pressed && Image->rect().contains(x, y))
+        emit placeClicked(x, y);
+}
+
+void TImagefrm::beginPlacing()
+{
+    SavedCaption = windowTitle();
+    placing_ = true;
+    pressedWhilePlacing_ = false;
+    Image->setToolTip(QString());
+}
+
+void TImagefrm::endPlacing()
+{
+    if (!placing_)
+        return;
+    placing_ = false;
+    setWindowTitle(SavedCaption);
+    Image->setToolTip(hint_);
+}
+
+QRect TImagefrm::clientRectOnScreen() const
+{
+    const QWidget* client = widget();
+    QRect area(client->mapToGlobal(QPoint(0, 0)), client->size());
+    if (main_) {
+        const QWidget* shown = main_->mdi->viewport();
+        area &= QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+    }
+    return area;
 }
 
 QString TImagefrm::gifDetails() const
@@ -121,14 +170,30 @@ QString TImagefrm::gifDetails() const
     return text + QStringLiteral("%1x%2").arg(GIFInfo.Width).arg(GIFInfo.Height);
 }
 
-TImagefrm* NewImageWindow(core::Bitmap bitmap)
+namespace {
+
+TImagefrm* newWindow(core::Bitmap bitmap, int colorCount, bool numbered)
 {
     TScreenfrm* main = program().Screenfrm;
     auto* w = new TImagefrm(main);
-    w->setWindowTitle(TImagefrm::tr("Untitled") + QString::number(main->imageWindowCount()));
-    w->ColorCount = main->GetColorCount(bitmap);
+    if (numbered)
+        w->setWindowTitle(TImagefrm::tr("Untitled") + QString::number(main->imageWindowCount()));
+    w->ColorCount = colorCount;
     w->Image->setBitmap(std::move(bitmap));
     main->CheckAutosize(w);
     w->updateHint();
     return w;
+}
+
+} // namespace
+
+TImagefrm* NewImageWindow(core::Bitmap bitmap)
+{
+    const int count = program().Screenfrm->GetColorCount(bitmap);
+    return newWindow(std::move(bitmap), count, true);
+}
+
+TImagefrm* NewUntitledImageWindow(core::Bitmap bitmap, int colorCount)
+{
+    return newWindow(std::move(bitmap), colorCount, false);
 }

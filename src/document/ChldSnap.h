@@ -46,11 +46,30 @@ public:
     // when "Confirm closing of images." is on, unless Close All is running.
     bool FormCloseQuery();
     void ImageMouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    // Acts only while a cursor is being placed in this window: a release
+    // over the picture reports the pixel.
+    void ImageMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     // "Interlaced - ", " Transparent - " and the frame size, for panel 1.
     QString gifDetails() const;
 
     // The main window is going away first; forget it.
     void detachFromMain() { main_ = nullptr; }
+
+    // Cursor placement in this window: the caption shows the pointer's
+    // pixel and the picture's tool tip is off until it ends, when the
+    // caption is SavedCaption again.
+    void beginPlacing();
+    void endPlacing();
+    bool placing() const { return placing_; }
+    // The client area on the screen, where the picture and its scroll bars
+    // are, cut to the part the main window shows.
+    QRect clientRectOnScreen() const;
+
+signals:
+    // A release over the picture while placing: the pixel under it.
+    void placeClicked(int x, int y);
+    // The window has agreed to close (it is deleted later).
+    void closing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,9 +78,15 @@ private:
     TScreenfrm* main_;
     QScrollArea* scroll_ = nullptr;
     QString hint_;
+    bool placing_ = false;
+    bool pressedWhilePlacing_ = false;
 };
 
 // The procedure every producer of a new image follows: a new window
 // captioned "Untitled" and the number of open image windows, holding the
 // bitmap, its colour count, sized by the autosize rule, with its status text.
 TImagefrm* NewImageWindow(core::Bitmap bitmap);
+
+// The same for pastes and duplicates: captioned plain "Untitled", with the
+// colour count the producer gives.
+TImagefrm* NewUntitledImageWindow(core::Bitmap bitmap, int colorCount);

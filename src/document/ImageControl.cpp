@@ -47,6 +47,13 @@ void ImageControl::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
+void ImageControl::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    emit mousePressed(event->button(), event->modifiers(), p.x(), p.y());
+    QWidget::mousePressEvent(event);
+}
+
 void ImageControl::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();

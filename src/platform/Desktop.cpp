@@ -15,4 +15,24 @@ Desktop& desktop()
 
 void setDesktop(Desktop* d) { current = d; }
 
+core::PixelFormat displayPixelFormat()
+{
+    switch (desktop().displayBitsPerPixel()) {
+    case 1:
+        return core::PixelFormat::Bpp1;
+    case 4:
+        return core::PixelFormat::Bpp4;
+    case 8:
+        return core::PixelFormat::Bpp8;
+    case 15:
+        return core::PixelFormat::Bpp15;
+    case 16:
+        return core::PixelFormat::Bpp16;
+    case 24:
+        return core::PixelFormat::Bpp24;
+    default:
+        return core::PixelFormat::Bpp32;
+    }
+}
+
 } // namespace platform

@@ -69,4 +69,7 @@ public:
 Desktop& desktop();
 void setDesktop(Desktop* desktop);
 
+// The pixel format of the display's pixels (32 bit on a depth-24 display).
+core::PixelFormat displayPixelFormat();
+
 } // namespace platform

@@ -9,6 +9,10 @@
 GLINTOR_DECLARE_EXCEPTION(EHotKey);
 GLINTOR_DECLARE_EXCEPTION(EConvertError);
 GLINTOR_DECLARE_EXCEPTION(ERegistryException);
+// Nothing on the clipboard that can become a picture.
+GLINTOR_DECLARE_EXCEPTION(EClipboardPaste);
+// The pointer cannot be kept inside the image window.
+GLINTOR_DECLARE_EXCEPTION(ECursorConfinement);
 
 template <class E>
 [[noreturn]] void throwError(const QString& message)

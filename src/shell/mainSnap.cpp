@@ -1,6 +1,9 @@
 #include "shell/mainSnap.h"
 
 #include "document/ChldSnap.h"
+#include "document/Clipboard.h"
+#include "document/CursorInsertion.h"
+#include "document/Duplicate.h"
 #include "platform/Desktop.h"
 #include "shell/ConfigSnap.h"
 #include "shell/KeyRouter.h"
@@ -10,13 +13,11 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -66,6 +67,8 @@ TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
 TScreenfrm::~TScreenfrm()
 {
     qApp->removeEventFilter(this);
+    // Placing ends, and the pointer is free, before any window goes.
+    endCursorPlacement();
     // Image windows tell us as they go; stop listening first.
     disconnect(mdi, nullptr, this, nullptr);
     for (TImagefrm* w : images_)
@@ -181,6 +184,12 @@ void TScreenfrm::createMenus()
     connect(CloseAll, &QAction::triggered, this, &TScreenfrm::CloseAllClick);
     connect(Exit1, &QAction::triggered, this, &TScreenfrm::Exit1Click);
     connect(Configuration1, &QAction::triggered, this, &TScreenfrm::Configuration1Click);
+    connect(Copy1, &QAction::triggered, this, &TScreenfrm::Copy1Click);
+    connect(Paste1, &QAction::triggered, this, &TScreenfrm::Paste1Click);
+    connect(Clearclipboard1, &QAction::triggered, this, &TScreenfrm::Clearclipboard1Click);
+    for (QAction* a : {Monochrome2, N16colors, N256colors})
+        connect(a, &QAction::triggered, this, &TScreenfrm::Monochrome2Click);
+    connect(Insertcursorinimage1, &QAction::triggered, this, &TScreenfrm::Insertcursorinimage1Click);
 
     // Fixed shortcuts; the capture items get theirs from the settings.
     const auto fileMenu = [this] { File1Click(); };
@@ -247,6 +256,8 @@ void TScreenfrm::createToolBar()
         w->installEventFilter(this);
     printb->setEnabled(false);
     copyb->setEnabled(false);
+    connect(copyb, &QAction::triggered, this, &TScreenfrm::Copy1Click);
+    connect(pasteb, &QAction::triggered, this, &TScreenfrm::Paste1Click);
 }
 
 QString TScreenfrm::caption(const QAction* item)
@@ -271,7 +282,11 @@ std::vector<TImagefrm*> TScreenfrm::imageWindows() const { return images_; }
 
 TImagefrm* TScreenfrm::activeImageWindow() const
 {
-    return qobject_cast<TImagefrm*>(mdi->activeSubWindow());
+    // The MDI area has no active window while the program is in the
+    // background; the most recently activated one still is the active one.
+    if (auto* w = qobject_cast<TImagefrm*>(mdi->activeSubWindow()))
+        return w;
+    return images_.empty() ? nullptr : images_.front();
 }
 
 int TScreenfrm::GetColorCount(const core::Bitmap& bitmap) const { return core::colorCount(bitmap); }
@@ -396,15 +411,9 @@ void TScreenfrm::File1Click()
     Print1->setEnabled(any);
 }
 
-bool TScreenfrm::clipboardHasPicture() const
-{
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    return data && (data->hasImage() || data->hasFormat(QStringLiteral("image/svg+xml")));
-}
-
 void TScreenfrm::Edit1Click()
 {
-    const bool picture = clipboardHasPicture();
+    const bool picture = ClipboardHasPicture();
     Paste1->setEnabled(picture);
     pasteb->setEnabled(picture);
 }
@@ -431,6 +440,71 @@ void TScreenfrm::Configuration1Click()
         CenterOnMain(program().Configfrm);
         program().Configfrm->exec();
     });
+}
+
+void TScreenfrm::Copy1Click()
+{
+    runCommand([this] {
+        TImagefrm* w = activeImageWindow();
+        if (!w)
+            return;
+        CopyToClipboard(w->bitmap());
+        Paste1->setEnabled(true);
+        pasteb->setEnabled(true);
+    });
+}
+
+void TScreenfrm::Paste1Click()
+{
+    runCommand([] { PasteToNew(); });
+}
+
+void TScreenfrm::Clearclipboard1Click()
+{
+    ClearClipboard();
+    Paste1->setEnabled(false);
+    pasteb->setEnabled(false);
+}
+
+void TScreenfrm::Monochrome2Click()
+{
+    const QObject* item = sender();
+    const core::ReduceTarget target = item == N16colors    ? core::ReduceTarget::Colors16
+                                      : item == N256colors ? core::ReduceTarget::Colors256
+                                                           : core::ReduceTarget::Monochrome;
+    runCommand([this, target] {
+        if (TImagefrm* w = activeImageWindow())
+            CreateDuplicate(*w, target);
+    });
+}
+
+void TScreenfrm::Insertcursorinimage1Click()
+{
+    runCommand([this] {
+        TImagefrm* w = activeImageWindow();
+        if (!w)
+            return;
+        endCursorPlacement(); // one placement at a time
+        cursorPlacement_ = StartCursorInsertion(*w, this);
+        if (!cursorPlacement_)
+            return;
+        PlacingCursor = true;
+        connect(cursorPlacement_, &CursorPlacement::finished, this, &TScreenfrm::cursorPlacementFinished);
+    });
+}
+
+void TScreenfrm::endCursorPlacement()
+{
+    delete cursorPlacement_;
+    PlacingCursor = false;
+}
+
+void TScreenfrm::cursorPlacementFinished()
+{
+    PlacingCursor = false;
+    if (cursorPlacement_)
+        cursorPlacement_->deleteLater();
+    cursorPlacement_ = nullptr;
 }
 
 void TScreenfrm::Cascae1Click() { mdi->cascadeSubWindows(); }

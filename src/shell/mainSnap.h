@@ -6,6 +6,7 @@
 #include "core/image/Bitmap.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ class QMenu;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class CursorPlacement;
 class KeyRouter;
 class TImagefrm;
 
@@ -138,6 +140,12 @@ public slots:
     void Options2Click();
     void Window1Click();
     void Configuration1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Clearclipboard1Click();
+    // Create Duplicate as: the target is told by the item that sent it.
+    void Monochrome2Click();
+    void Insertcursorinimage1Click();
     void Cascae1Click();
     void Tile1Click();
     void ArrangeIcons1Click();
@@ -159,7 +167,8 @@ private:
     void createMenus();
     void createToolBar();
     void subWindowActivated(QMdiSubWindow* window);
-    bool clipboardHasPicture() const;
+    void cursorPlacementFinished();
+    void endCursorPlacement();
 
     void placeOnScreen();
     void awaitFrame(int attempt);
@@ -172,4 +181,5 @@ private:
     std::vector<TImagefrm*> images_; // most recently activated first
     KeyRouter* keys_ = nullptr;
     QActionGroup* depthGroup_ = nullptr;
+    QPointer<CursorPlacement> cursorPlacement_;
 };

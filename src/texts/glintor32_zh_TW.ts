@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW">
   <context>
+    <name>Clipboard</name>
+    <message>
+      <source>Clipboard does not contain recognizable graphic data.</source>
+      <translation>剪貼簿中沒有可辨識的圖形資料。</translation>
+    </message>
+  </context>
+  <context>
     <name>CoreMessages</name>
     <message>
       <source>File not found!</source>
@@ -130,6 +137,17 @@
     <message>
       <source>There is no image to save</source>
       <translation>沒有可儲存的影像</translation>
+    </message>
+  </context>
+  <context>
+    <name>CursorInsertion</name>
+    <message>
+      <source>Another program is holding the mouse pointer, so the cursor cannot be placed. Close any open menu and try again.</source>
+      <translation>另一個程式正佔用滑鼠指標，因此無法放置游標。請關閉任何開啟的選單後再試一次。</translation>
+    </message>
+    <message>
+      <source>Cursors (*.cur *.ani)</source>
+      <translation>游標 (*.cur *.ani)</translation>
     </message>
   </context>
   <context>

@@ -128,9 +128,10 @@ TEST_F(ImageWindow, PointerDetailsFollowTheMouse)
     EXPECT_EQ(m.panelText(1), "Interlaced -  Transparent - 40x30");
 
     m.PlacingCursor = true;
-    w->SavedCaption = "Untitled1";
+    w->beginPlacing();
     w->ImageMouseMove({}, 12, 40);
     EXPECT_EQ(w->windowTitle(), "Untitled1: [12,40]");
+    w->endPlacing();
     m.PlacingCursor = false;
 
     m.setPanelText(1, "stale");

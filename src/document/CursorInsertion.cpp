@@ -1,0 +1,79 @@
+#include "document/CursorInsertion.h"
+
+#include "core/formats/CursorFile.h"
+#include "core/image/CursorDraw.h"
+#include "document/ChldSnap.h"
+#include "document/ImageControl.h"
+#include "platform/Desktop.h"
+#include "platform/Sleep.h"
+#include "shell/Errors.h"
+#include "shell/Program.h"
+#include "shell/UserPrompts.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+ConfinedPointer::ConfinedPointer(const QRect& area)
+{
+    for (int attempt = 1; !platform::desktop().confineCursor(area); ++attempt) {
+        // A refused confinement leaves the pointer free: nothing to undo.
+        if (attempt == kAttempts)
+            throwError<ECursorConfinement>(QCoreApplication::translate(
+                "CursorInsertion", "Another program is holding the mouse pointer, so the cursor cannot be placed. "
+                                   "Close any open menu and try again."));
+        platform::sleepMs(kPauseMs);
+    }
+}
+
+ConfinedPointer::~ConfinedPointer() { platform::desktop().confineCursor(std::nullopt); }
+
+CursorPlacement::CursorPlacement(TImagefrm& window, core::CursorImage cursor, QObject* parent)
+    : QObject(parent), window_(&window), cursor_(std::move(cursor))
+{
+    pointer_.emplace(window.clientRectOnScreen());
+    window.beginPlacing();
+    connect(&window, &TImagefrm::placeClicked, this, &CursorPlacement::place);
+    connect(&window, &TImagefrm::closing, this, &CursorPlacement::end);
+}
+
+CursorPlacement::~CursorPlacement()
+{
+    pointer_.reset();
+    if (window_)
+        window_->endPlacing();
+}
+
+void CursorPlacement::place(int x, int y)
+{
+    if (ended_ || !window_)
+        return;
+    // A failed stamp is reported; placing ends all the same.
+    runCommand([&] {
+        core::stampCursor(window_->Image->mutableBitmap(), cursor_, x, y, core::kStandardCursorSize,
+                          core::kStandardCursorSize);
+        window_->Image->bitmapChanged();
+    });
+    end();
+}
+
+void CursorPlacement::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    pointer_.reset();
+    if (window_)
+        window_->endPlacing();
+    emit finished();
+}
+
+CursorPlacement* StartCursorInsertion(TImagefrm& window, QWidget* parent)
+{
+    FileDialogRequest request;
+    request.filter = QCoreApplication::translate("CursorInsertion", "Cursors (*.cur *.ani)");
+    const auto file = prompts().openFileName(parent, request);
+    if (!file)
+        return nullptr;
+    core::CursorImage cursor = core::loadCursor(QFile::encodeName(*file).toStdString());
+    return new CursorPlacement(window, std::move(cursor), parent);
+}
