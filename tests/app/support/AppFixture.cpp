@@ -46,6 +46,12 @@ void AppFixture::removeSettings()
     QFile::remove(settingsPath());
 }
 
+void AppFixture::stop()
+{
+    windows_.reset();
+    settle();
+}
+
 TImagefrm* AppFixture::newImage(int width, int height, int bitsPerPixel)
 {
     return NewImageWindow(core::Bitmap(width, height, core::PixelFormat(bitsPerPixel)));

@@ -23,6 +23,8 @@ protected:
 
     // Starts the program (settings loaded); tests may prepare the store first.
     void start();
+    // Ends the program: its windows are destroyed, as at exit.
+    void stop();
     TScreenfrm& main() const { return windows_->main(); }
 
     // The settings file and a direct view of it.
