@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv)
     }
     qputenv("DISPLAY", displayFile.readAll().trimmed());
     qputenv("XDG_RUNTIME_DIR", session + "/runtime");
+    // The program's windows in this process keep their settings to themselves.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,190 @@
+// The clipboard between the real main window and another program (xclip):
+// Copy hands over the same pixels, Paste to New takes another program's
+// PNG, and text alone gives the error.
+
+#include "Support.h"
+
+#include "document/ChldSnap.h"
+#include "platform/x11/X11Desktop.h"
+#include "shell/Program.h"
+#include "shell/mainSnap.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace x11test;
+
+namespace {
+
+const QString kXclip = QStringLiteral("xclip");
+
+// A program run to its end while this process goes on serving its windows
+// and the clipboard it owns; its standard output, or nullopt on failure.
+std::optional<QByteArray> runServing(const QStringList& args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.start(kXclip, args);
+    if (!p.waitForStarted())
+        return std::nullopt;
+    p.write(input);
+    p.closeWriteChannel();
+    const bool done = waitFor([&] { return p.state() == QProcess::NotRunning; }, 20000);
+    if (!done || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        p.kill();
+        p.waitForFinished();
+        return std::nullopt;
+    }
+    return p.readAllStandardOutput();
+}
+
+QStringList clipboardTargets()
+{
+    const auto out = runServing({"-selection", "clipboard", "-o", "-t", "TARGETS"});
+    return out ? QString::fromUtf8(*out).split('\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+core::Color colorOf(QRgb c) { return core::rgb(quint8(qRed(c)), quint8(qGreen(c)), quint8(qBlue(c))); }
+
+// A picture whose pixels all differ from their neighbours.
+QImage pattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((7 * x) & 255, (11 * y) & 255, (5 * (x + y)) & 255));
+    return image;
+}
+
+class ClipboardX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::setDesktop(&desktop);
+        setPrompts(&prompts);
+        windows = std::make_unique<ProgramWindows>();
+        main().quitApplication = [] {};
+        RawX x;
+        x.activate(xcb_window_t(main().winId()));
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main(); }, 20000))
+            << "the main window never became active";
+    }
+
+    void TearDown() override
+    {
+        windows.reset();
+        if (offering) {
+            offering->kill();
+            offering->waitForFinished();
+        }
+        setPrompts(nullptr);
+        platform::setDesktop(nullptr);
+    }
+
+    TScreenfrm& main() const { return windows->main(); }
+
+    // Another program offers the bytes as the given type until it loses the
+    // clipboard (or the test ends).
+    void offer(const QString& type, const QByteArray& bytes)
+    {
+        offering = std::make_unique<QProcess>();
+        offering->start(kXclip, {"-selection", "clipboard", "-quiet", "-t", type, "-i"});
+        ASSERT_TRUE(offering->waitForStarted());
+        offering->write(bytes);
+        offering->closeWriteChannel();
+        ASSERT_TRUE(waitFor([&] { return clipboardTargets().contains(type); }, 20000)) << "xclip never offered " << type.toStdString();
+    }
+
+    static void keys(const char* combination)
+    {
+        ASSERT_TRUE(run("xdotool", {"key", "--clearmodifiers", combination}));
+    }
+
+    platform::X11Desktop desktop;
+    ScriptedPrompts prompts;
+    std::unique_ptr<ProgramWindows> windows;
+    std::unique_ptr<QProcess> offering;
+};
+
+} // namespace
+
+TEST_F(ClipboardX11, AnotherProgramReadsTheCopiedPixels)
+{
+    const QImage picture = pattern(61, 37);
+    core::Bitmap bitmap(61, 37, core::PixelFormat::Bpp24);
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 61; ++x)
+            bitmap.setPixel(x, y, colorOf(picture.pixel(x, y)));
+    NewImageWindow(std::move(bitmap));
+    keys("ctrl+c");
+    ASSERT_TRUE(waitFor([] { return QApplication::clipboard()->ownsClipboard(); }, 20000));
+
+    const QStringList targets = clipboardTargets();
+    for (const char* type : {"image/png", "image/bmp"}) {
+        ASSERT_TRUE(targets.contains(type)) << targets.join(' ').toStdString();
+        const auto bytes = runServing({"-selection", "clipboard", "-o", "-t", type});
+        ASSERT_TRUE(bytes) << type;
+        const QImage read = QImage::fromData(*bytes);
+        ASSERT_EQ(read.size(), picture.size()) << type;
+        int wrong = 0;
+        for (int y = 0; y < 37; ++y)
+            for (int x = 0; x < 61; ++x)
+                wrong += (read.pixel(x, y) & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(wrong, 0) << type;
+    }
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(ClipboardX11, PasteToNewOpensAnotherProgramsPng)
+{
+    const QImage picture = pattern(45, 29);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("offered.png");
+    ASSERT_TRUE(picture.save(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    offer("image/png", f.readAll());
+
+    keys("ctrl+v");
+    ASSERT_TRUE(waitFor([&] { return main().imageWindowCount() == 1; }, 20000)) << "no window opened";
+    TImagefrm* w = main().imageWindows().front();
+    EXPECT_EQ(w->windowTitle(), "Untitled");
+    EXPECT_EQ(w->ColorCount, 16777216);
+    const core::Bitmap& b = w->bitmap();
+    ASSERT_EQ(b.format(), core::PixelFormat::Bpp32);
+    ASSERT_EQ(QSize(b.width(), b.height()), picture.size());
+    int wrong = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            wrong += b.pixel(x, y) != colorOf(picture.pixel(x, y));
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(ClipboardX11, TextAloneGivesTheErrorAndNoWindow)
+{
+    offer("UTF8_STRING", "only words");
+
+    // The tool button is still enabled from start-up.
+    QWidget* button = main().TB->widgetForAction(main().pasteb);
+    ASSERT_TRUE(button && button->isEnabled());
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+    ASSERT_TRUE(run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
+    ASSERT_TRUE(waitFor([&] { return !prompts.shown.empty(); }, 20000)) << "no error shown";
+    EXPECT_EQ(prompts.shown[0].text, "Clipboard does not contain recognizable graphic data.");
+    EXPECT_EQ(prompts.shown[0].caption, "Glintor32");
+
+    // Ctrl+V looks at the clipboard first and does nothing.
+    keys("ctrl+v");
+    EXPECT_TRUE(waitFor([&] { return !main().Paste1->isEnabled(); }, 20000));
+    pump(300);
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(main().imageWindowCount(), 0);
+}
