@@ -10,7 +10,8 @@
 #include "shell/Program.h"
 #include "shell/UserPrompts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QFile>
 
 ConfinedPointer::ConfinedPointer(const QRect& area)
@@ -34,6 +35,7 @@ CursorPlacement::CursorPlacement(TImagefrm& window, core::CursorImage cursor, QO
     window.beginPlacing();
     connect(&window, &TImagefrm::placeClicked, this, &CursorPlacement::place);
     connect(&window, &TImagefrm::closing, this, &CursorPlacement::end);
+    qApp->installEventFilter(this);
 }
 
 CursorPlacement::~CursorPlacement()
@@ -41,6 +43,17 @@ CursorPlacement::~CursorPlacement()
     pointer_.reset();
     if (window_)
         window_->endPlacing();
+}
+
+bool CursorPlacement::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape in a dialog or a menu is theirs.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+        end();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void CursorPlacement::place(int x, int y)
@@ -61,6 +74,7 @@ void CursorPlacement::end()
     if (ended_)
         return;
     ended_ = true;
+    qApp->removeEventFilter(this);
     pointer_.reset();
     if (window_)
         window_->endPlacing();

@@ -33,7 +33,8 @@ class CursorPlacement : public QObject {
 public:
     // Starts placing in the window: the pointer is confined to its client
     // area, its caption reads out the pointer's pixel and the picture's tool
-    // tip is off. Throws ECursorConfinement when the pointer cannot be held.
+    // tip is off. Escape gives up without a stamp. Throws
+    // ECursorConfinement when the pointer cannot be held.
     CursorPlacement(TImagefrm& window, core::CursorImage cursor, QObject* parent = nullptr);
     // Ends placing without a stamp (the window, or the program, goes away).
     ~CursorPlacement() override;
@@ -43,6 +44,9 @@ public:
 signals:
     // Placing is over: the pointer is free and the caption restored.
     void finished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place(int x, int y);

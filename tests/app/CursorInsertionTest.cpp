@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -207,6 +208,20 @@ TEST_F(CursorInsertion, ClosingTheWindowWhilePlacingFreesThePointer)
     click(w->Image, {50, 50});
     EXPECT_EQ(w->bitmap().pixel(50, 50), kRed);
     EXPECT_FALSE(desktop.confinement);
+}
+
+TEST_F(CursorInsertion, EscapeGivesUpWithoutAStamp)
+{
+    start();
+    TImagefrm* w = greyImage();
+    insert(cursorFile);
+    mouse(w->Image, QEvent::MouseMove, {7, 8});
+    QTest::keyClick(w->Image, Qt::Key_Escape);
+    EXPECT_FALSE(main().PlacingCursor);
+    EXPECT_FALSE(desktop.confinement);
+    EXPECT_EQ(w->windowTitle(), "Untitled1");
+    click(w->Image, {50, 50});
+    EXPECT_EQ(stampedPixels(w), 0);
 }
 
 TEST_F(CursorInsertion, ExitWhilePlacingFreesThePointer)
