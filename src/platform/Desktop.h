@@ -5,6 +5,7 @@
 
 #include "core/image/Bitmap.h"
 #include "core/image/Cursor.h"
+#include "platform/OpenWith.h"
 
 #include <QPoint>
 #include <QRect>
@@ -60,8 +61,9 @@ public:
 
     virtual void beep() = 0;
     // Opens a file or address with the program the desktop associates with
-    // it; false when nothing could be started.
-    virtual bool openWithAssociatedProgram(const QString& fileOrUrl) = 0;
+    // it, without waiting; done tells later, from the event loop, whether
+    // that worked.
+    virtual void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) = 0;
 };
 
 // The desktop the program uses. Start-up installs the real one; tests

@@ -1,5 +1,7 @@
 #include "platform/FakeDesktop.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace platform {
@@ -46,10 +48,15 @@ std::optional<core::CursorImage> FakeDesktop::currentCursor()
     return c;
 }
 
-bool FakeDesktop::openWithAssociatedProgram(const QString& fileOrUrl)
+void FakeDesktop::openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done)
 {
     opened << fileOrUrl;
-    return openSucceeds;
+    if (openForReal) {
+        openWithXdgOpen(fileOrUrl, std::move(done));
+        return;
+    }
+    // Like the real opener, the answer comes from the event loop.
+    QTimer::singleShot(0, [done = std::move(done), ok = openSucceeds] { done(ok); });
 }
 
 } // namespace platform

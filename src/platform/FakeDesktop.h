@@ -19,7 +19,8 @@ public:
     std::optional<WindowInfo> foreground;
     QPoint pointer;
     std::optional<core::CursorImage> cursor;
-    bool openSucceeds = true;
+    bool openSucceeds = true;                 // what opening reports
+    bool openForReal = false;                 // run xdg-open (a stub on PATH) instead
     int confineFailures = 0;                  // the next confinements to refuse
 
     // What the program did.
@@ -39,7 +40,7 @@ public:
     bool confineCursor(const std::optional<QRect>& area) override;
     std::optional<core::CursorImage> currentCursor() override;
     void beep() override { ++beeps; }
-    bool openWithAssociatedProgram(const QString& fileOrUrl) override;
+    void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
 };
 
 } // namespace platform

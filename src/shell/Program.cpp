@@ -1,6 +1,7 @@
 #include "shell/Program.h"
 
 #include "core/Error.h"
+#include "shell/AboutSnap.h"
 #include "shell/ConfigSnap.h"
 #include "shell/CoreMessages.h"
 #include "shell/RegSnap.h"
@@ -21,6 +22,7 @@ ProgramWindows::ProgramWindows()
     program().Screenfrm = main_.get();
     main_->show();
     program().Configfrm = new TConfigfrm(main_.get());
+    program().Aboutfrm = new TAboutfrm(main_.get());
     // A store that cannot be read or written is reported; the program starts.
     runCommand([] { LoadSettings(); });
 }
@@ -74,6 +76,10 @@ void CenterOnMain(QWidget* dialog)
     if (!main || !dialog)
         return;
     const QRect m = main->frameGeometry();
-    const QRect d = dialog->frameGeometry();
+    QRect d = dialog->frameGeometry();
+    // A dialog not shown yet has no frame: expect the one the main window has.
+    if (d == dialog->geometry())
+        d = d.marginsAdded(QMargins(main->geometry().left() - m.left(), main->geometry().top() - m.top(),
+                                    m.right() - main->geometry().right(), m.bottom() - main->geometry().bottom()));
     dialog->move(m.left() + m.width() / 2 - d.width() / 2, m.top() + m.height() / 2 - d.height() / 2);
 }

@@ -11,10 +11,12 @@
 class QWidget;
 class TScreenfrm;
 class TConfigfrm;
+class TAboutfrm;
 
 struct Program {
     TScreenfrm* Screenfrm = nullptr;
     TConfigfrm* Configfrm = nullptr;
+    TAboutfrm* Aboutfrm = nullptr;
 };
 
 // The running program's windows (all null before start-up).

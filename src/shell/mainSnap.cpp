@@ -4,9 +4,13 @@
 #include "document/Clipboard.h"
 #include "document/CursorInsertion.h"
 #include "document/Duplicate.h"
+#include "document/ImageControl.h"
+#include "document/Printing.h"
 #include "platform/Desktop.h"
+#include "shell/AboutSnap.h"
 #include "shell/ConfigSnap.h"
 #include "shell/KeyRouter.h"
+#include "shell/Launch.h"
 #include "shell/Program.h"
 #include "shell/ShortcutCode.h"
 #include "shell/UserPrompts.h"
@@ -18,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -190,6 +195,9 @@ void TScreenfrm::createMenus()
     for (QAction* a : {Monochrome2, N16colors, N256colors})
         connect(a, &QAction::triggered, this, &TScreenfrm::Monochrome2Click);
     connect(Insertcursorinimage1, &QAction::triggered, this, &TScreenfrm::Insertcursorinimage1Click);
+    connect(Print1, &QAction::triggered, this, &TScreenfrm::printbClick);
+    connect(Contents1, &QAction::triggered, this, &TScreenfrm::Contents1Click);
+    connect(About1, &QAction::triggered, this, &TScreenfrm::About1Click);
 
     // Fixed shortcuts; the capture items get theirs from the settings.
     const auto fileMenu = [this] { File1Click(); };
@@ -258,6 +266,8 @@ void TScreenfrm::createToolBar()
     copyb->setEnabled(false);
     connect(copyb, &QAction::triggered, this, &TScreenfrm::Copy1Click);
     connect(pasteb, &QAction::triggered, this, &TScreenfrm::Paste1Click);
+    connect(printb, &QAction::triggered, this, &TScreenfrm::printbClick);
+    connect(Helpb, &QAction::triggered, this, &TScreenfrm::About1Click);
 }
 
 QString TScreenfrm::caption(const QAction* item)
@@ -574,6 +584,30 @@ void TScreenfrm::CloseAllClick()
 }
 
 void TScreenfrm::Exit1Click() { quitApplication(); }
+
+void TScreenfrm::printbClick() { printimg(); }
+
+void TScreenfrm::printimg()
+{
+    runCommand([this] {
+        const TImagefrm* window = activeImageWindow();
+        if (!window)
+            return;
+        if (!printer_)
+            printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printPicture(this, *printer_, window->bitmap(), window->Image->transparent());
+    });
+}
+
+void TScreenfrm::About1Click()
+{
+    runCommand([] {
+        CenterOnMain(program().Aboutfrm);
+        program().Aboutfrm->exec();
+    });
+}
+
+void TScreenfrm::Contents1Click() { runCommand([] { openHelp(); }); }
 
 bool TScreenfrm::FormCloseQuery()
 {

@@ -17,6 +17,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPrinter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
@@ -152,6 +153,10 @@ public slots:
     void MinimizeAll1Click();
     void CloseAllClick();
     void Exit1Click();
+    void printbClick();
+    void printimg();
+    void About1Click();
+    void Contents1Click();
 
     // Whether closing the main window may go ahead: each image window is
     // asked in window order, then the exit question.
@@ -182,4 +187,5 @@ private:
     KeyRouter* keys_ = nullptr;
     QActionGroup* depthGroup_ = nullptr;
     QPointer<CursorPlacement> cursorPlacement_;
+    std::unique_ptr<QPrinter> printer_; // made at the first print; keeps the choices of the print dialog
 };

@@ -151,10 +151,48 @@
     </message>
   </context>
   <context>
+    <name>Help</name>
+    <message>
+      <source>Error launching help</source>
+      <translation>無法啟動說明檔</translation>
+    </message>
+  </context>
+  <context>
     <name>HotKeyEdit</name>
     <message>
       <source>None</source>
       <translation>無</translation>
+    </message>
+  </context>
+  <context>
+    <name>Printing</name>
+    <message>
+      <source>There is no default printer currently selected</source>
+      <translation>目前沒有選取預設的印表機</translation>
+    </message>
+    <message>
+      <source>Printer selected is not valid</source>
+      <translation>選取的印表機無效</translation>
+    </message>
+    <message>
+      <source>Cannot print to &quot;%1&quot;: %2</source>
+      <translation>無法列印到「%1」：%2</translation>
+    </message>
+    <message>
+      <source>The printer could not start the print job</source>
+      <translation>印表機無法開始列印工作</translation>
+    </message>
+    <message>
+      <source>The printer could not finish the print job</source>
+      <translation>印表機無法完成列印工作</translation>
+    </message>
+    <message>
+      <source>The image is empty; there is nothing to print</source>
+      <translation>影像是空的，沒有可列印的內容</translation>
+    </message>
+    <message>
+      <source>The page is too small for the one-inch margins</source>
+      <translation>頁面太小，容不下一英吋的邊界</translation>
     </message>
   </context>
   <context>
@@ -173,6 +211,41 @@
     <message>
       <source>'%1' is not a valid integer value</source>
       <translation>「%1」不是有效的整數值</translation>
+    </message>
+  </context>
+  <context>
+    <name>TAboutfrm</name>
+    <message>
+      <source>About</source>
+      <translation>關於</translation>
+    </message>
+    <message>
+      <source>version 1.0</source>
+      <translation>版本 1.0</translation>
+    </message>
+    <message>
+      <source>Beta</source>
+      <translation>測試版</translation>
+    </message>
+    <message>
+      <source>Author Info:</source>
+      <translation>作者資訊：</translation>
+    </message>
+    <message>
+      <source>(localisation credit)</source>
+      <translation>繁體中文化：Glintor32 翻譯小組</translation>
+    </message>
+    <message>
+      <source>Many thanks to the authors of the online help and documentation, who turned a handful of menus into a tool anyone can learn.</source>
+      <translation>感謝線上說明與文件的作者們，讓這些選單成為人人都能輕鬆上手的工具。</translation>
+    </message>
+    <message>
+      <source>OK</source>
+      <translation>確定</translation>
+    </message>
+    <message>
+      <source>Error launching default browser</source>
+      <translation>無法啟動預設的瀏覽器</translation>
     </message>
   </context>
   <context>

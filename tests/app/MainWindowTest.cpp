@@ -322,6 +322,7 @@ TEST_F(MainWindow, CentresDialogsOnItself)
     dialog.resize(101, 51);
     main().move(100, 50);
     CenterOnMain(&dialog);
+    dialog.show(); // centred with the frame it gets when shown
     const QRect m = main().frameGeometry();
     EXPECT_EQ(dialog.frameGeometry().left(), m.left() + m.width() / 2 - dialog.frameGeometry().width() / 2);
     EXPECT_EQ(dialog.frameGeometry().top(), m.top() + m.height() / 2 - dialog.frameGeometry().height() / 2);

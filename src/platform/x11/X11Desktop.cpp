@@ -8,9 +8,7 @@
 #include "platform/x11/Xcb.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QUrl>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xfixes.h>
@@ -147,10 +145,9 @@ std::optional<core::CursorImage> X11Desktop::currentCursor()
 
 void X11Desktop::beep() { QApplication::beep(); }
 
-bool X11Desktop::openWithAssociatedProgram(const QString& fileOrUrl)
+void X11Desktop::openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done)
 {
-    const QUrl url = QUrl::fromUserInput(fileOrUrl, QString(), QUrl::AssumeLocalFile);
-    return QDesktopServices::openUrl(url);
+    openWithXdgOpen(fileOrUrl, std::move(done));
 }
 
 } // namespace platform

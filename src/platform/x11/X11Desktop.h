@@ -25,7 +25,7 @@ public:
     bool confineCursor(const std::optional<QRect>& area) override;
     std::optional<core::CursorImage> currentCursor() override;
     void beep() override;
-    bool openWithAssociatedProgram(const QString& fileOrUrl) override;
+    void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
 
 private:
     struct Connection;

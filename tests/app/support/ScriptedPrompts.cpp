@@ -64,7 +64,7 @@ std::optional<QString> ScriptedPrompts::inputText(QWidget*, const QString& capti
     return v;
 }
 
-bool ScriptedPrompts::printDialog(QWidget*, QPrinter&)
+bool ScriptedPrompts::printDialog(QWidget*, QPrinter& printer)
 {
     shown.push_back({ShownPrompt::Print, QString(), QString(), PromptIcon::None});
     if (printAnswers.empty()) {
@@ -73,6 +73,8 @@ bool ScriptedPrompts::printDialog(QWidget*, QPrinter&)
     }
     const bool a = printAnswers.front();
     printAnswers.pop_front();
+    if (a && printerChoice)
+        printerChoice(printer);
     return a;
 }
 

@@ -4,6 +4,7 @@
 #include "shell/UserPrompts.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
     std::deque<int> filterIndexes;                 // the filter chosen in the next file dialog
     std::deque<std::optional<QString>> inputs;     // input boxes
     std::deque<bool> printAnswers;
+    std::function<void(QPrinter&)> printerChoice;  // what the user picks in an accepted print dialog
     std::vector<FileDialogRequest> fileRequests;
 
     void message(QWidget*, const QString& caption, const QString& text, PromptIcon icon) override;
