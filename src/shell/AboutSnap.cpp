@@ -63,7 +63,6 @@ TAboutfrm::TAboutfrm(QWidget* parent)
     url->setForegroundRole(QPalette::WindowText);
     url->installEventFilter(this);
     Credit = new QLabel(tr(kCreditKey), this);
-    Credit->setWordWrap(true);
     Credit->setVisible(Credit->text() != QLatin1String(kCreditKey));
 
     Bevel1 = new QFrame(this);

@@ -92,13 +92,20 @@ private:
     bool had_;
 };
 
+// Every control lies inside the box, and every text has the room it needs.
 void expectEverythingInside(QWidget& box)
 {
-    for (QWidget* w : box.findChildren<QWidget*>())
-        if (w->isVisibleTo(&box)) {
-            EXPECT_TRUE(box.rect().contains(QRect(w->mapTo(&box, QPoint()), w->size())))
-                << w->metaObject()->className() << " " << w->objectName().toStdString();
+    for (QWidget* w : box.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&box))
+            continue;
+        const std::string name = w->metaObject()->className() + (" " + w->objectName().toStdString());
+        EXPECT_TRUE(box.rect().contains(QRect(w->mapTo(&box, QPoint()), w->size()))) << name;
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+            const QSize need = label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->sizeHint();
+            EXPECT_GE(label->width(), need.width()) << name << " " << label->text().toStdString();
+            EXPECT_GE(label->height(), need.height()) << name << " " << label->text().toStdString() << " " << label->width() << "x" << label->height() << " need " << need.height();
         }
+    }
 }
 
 class AboutAndHelp : public AppFixture {
@@ -283,6 +290,7 @@ TEST_F(AboutAndHelp, TheChineseProgramCreditsItsTranslators)
         QApplication::setFont(before);
     });
     TAboutfrm chinese;
+    chinese.show();
     EXPECT_FALSE(chinese.Credit->isHidden());
     EXPECT_FALSE(chinese.Credit->text().isEmpty());
     EXPECT_NE(chinese.Label6->text(), "version 1.0");
