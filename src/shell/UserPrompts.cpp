@@ -112,5 +112,9 @@ std::optional<QString> QtUserPrompts::inputText(QWidget* parent, const QString& 
 bool QtUserPrompts::printDialog(QWidget* parent, QPrinter& printer)
 {
     QPrintDialog dialog(&printer, parent);
+    // Printer choice and settings only: one picture, no page range or
+    // selection. Printing to a PDF file stays, the one printer a desktop
+    // without a print server has.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     return dialog.exec() == QDialog::Accepted;
 }
