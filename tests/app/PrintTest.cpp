@@ -40,7 +40,7 @@ Ink inkOf(const QString& pdf)
 {
     const QString png = pdf + QStringLiteral(".png");
     QProcess raster;
-    raster.start(QStringLiteral("pdftocairo"), {"-png", "-gray", "-r", "600", "-singlefile", pdf, pdf});
+    raster.start(QStringLiteral("pdftocairo"), {"-png", "-mono", "-r", "600", "-singlefile", pdf, pdf});
     Ink ink;
     if (!raster.waitForFinished(60000) || raster.exitCode() != 0) {
         ADD_FAILURE() << "pdftocairo failed: " << raster.readAllStandardError().toStdString();
