@@ -60,6 +60,10 @@ public:
     virtual std::optional<core::CursorImage> currentCursor() = 0;
 
     virtual void beep() = 0;
+    // Asks the window manager to give a dialog only a close button in its
+    // title bar. Called with the dialog's native window just before it is
+    // mapped.
+    virtual void keepOnlyCloseButton(WindowId dialog) = 0;
     // Opens a file or address with the program the desktop associates with
     // it, without waiting; done tells later, from the event loop, whether
     // that worked.

@@ -29,6 +29,7 @@ public:
     std::optional<QRect> confinement;
     std::vector<std::optional<QRect>> confinementHistory;
     std::vector<QRect> grabs;
+    std::vector<WindowId> closeButtonOnly;
 
     QRect screenRect() const override;
     int displayBitsPerPixel() const override { return 32; }
@@ -40,6 +41,7 @@ public:
     bool confineCursor(const std::optional<QRect>& area) override;
     std::optional<core::CursorImage> currentCursor() override;
     void beep() override { ++beeps; }
+    void keepOnlyCloseButton(WindowId dialog) override { closeButtonOnly.push_back(dialog); }
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
 };
 

@@ -4,6 +4,7 @@
 #include "shell/AboutSnap.h"
 #include "shell/ConfigSnap.h"
 #include "shell/CoreMessages.h"
+#include "shell/DialogFrames.h"
 #include "shell/RegSnap.h"
 #include "shell/UserPrompts.h"
 #include "shell/mainSnap.h"
@@ -18,6 +19,7 @@ Program& program()
 
 ProgramWindows::ProgramWindows()
 {
+    dialogFrames_ = std::make_unique<DialogFrames>();
     main_ = std::make_unique<TScreenfrm>();
     program().Screenfrm = main_.get();
     main_->show();
@@ -37,11 +39,25 @@ TScreenfrm& ProgramWindows::main() const { return *main_; }
 
 QString applicationTitle() { return QCoreApplication::translate("Program", "Glintor32"); }
 
+namespace {
+
+// A full-width character compares as the ASCII one it stands for, so that
+// "！" and "。" end a Chinese sentence as "!" and "." end an English one.
+char16_t narrow(char16_t c)
+{
+    if (c >= 0xFF01 && c <= 0xFF5E)
+        return char16_t(c - 0xFEE0);
+    return c == u'\u3002' ? u'.' : c;
+}
+
+} // namespace
+
 QString errorText(const QString& message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + QLatin1Char('.');
-    return message;
+    if (message.isEmpty() || narrow(message.back().unicode()) <= u'.')
+        return message;
+    //: The full stop added after an error message.
+    return message + QCoreApplication::translate("Program", ".");
 }
 
 void ReportError(const QString& message)

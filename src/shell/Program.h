@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class DialogFrames;
 class QWidget;
 class TScreenfrm;
 class TConfigfrm;
@@ -33,6 +34,7 @@ public:
     TScreenfrm& main() const;
 
 private:
+    std::unique_ptr<DialogFrames> dialogFrames_;
     std::unique_ptr<TScreenfrm> main_;
 };
 
@@ -40,8 +42,9 @@ private:
 QString applicationTitle();
 
 // The error report: the message in a box captioned with the application
-// title, with the error icon; a full stop is added after a letter or digit
-// (any last character whose code is above that of ".").
+// title, with the error icon; the text set's full stop ("." or "。") is added
+// after a letter or digit (any last character whose code is above that of
+// ".", with "。" and full-width punctuation counting as their ASCII forms).
 void ReportError(const QString& message);
 QString errorText(const QString& message);
 

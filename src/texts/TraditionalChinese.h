@@ -1,8 +1,10 @@
 #pragma once
-// The Traditional Chinese text set: translations and the Ming font.
+// The Traditional Chinese text set: the program's translations, Qt's own
+// (buttons, context menus, standard dialogs), the Taiwanese locale and the
+// Ming font.
 
 class QApplication;
 
-// Installs the translations and the font on the application; false when
-// the compiled text set is missing.
+// Installs the translations, locale and font on the application; false when a
+// compiled translation is missing.
 bool installTraditionalChinese(QApplication& app);

@@ -120,7 +120,7 @@
     </message>
     <message>
       <source>An empty image cannot be saved</source>
-      <translation>無法儲存空白影像</translation>
+      <translation>無法儲存空的影像</translation>
     </message>
     <message>
       <source>The image is too large for a bitmap file</source>
@@ -200,6 +200,11 @@
     <message>
       <source>Glintor32</source>
       <translation>Glintor32</translation>
+    </message>
+    <message>
+      <source>.</source>
+      <extracomment>The full stop added after an error message.</extracomment>
+      <translation>。</translation>
     </message>
   </context>
   <context>
@@ -288,7 +293,7 @@
     </message>
     <message>
       <source>(SHIFT for None)</source>
-      <translation>（按 SHIFT 表示無）</translation>
+      <translation>（按 SHIFT 設為「無」）</translation>
     </message>
     <message>
       <source>Press a key sequence to associate with this method.|</source>
@@ -494,7 +499,7 @@
     </message>
     <message>
       <source>Capture a rectangular area</source>
-      <translation>擷取一塊矩形區域</translation>
+      <translation>擷取矩形區域</translation>
     </message>
     <message>
       <source>Grab &amp;Window</source>
@@ -510,7 +515,7 @@
     </message>
     <message>
       <source>Capture the active window</source>
-      <translation>擷取作用中的視窗</translation>
+      <translation>擷取作用中視窗</translation>
     </message>
     <message>
       <source>Grab Ac&amp;tive Window Client</source>
@@ -586,11 +591,11 @@
     </message>
     <message>
       <source>Use the best quality possible</source>
-      <translation>使用最佳的品質</translation>
+      <translation>盡可能使用最佳品質</translation>
     </message>
     <message>
       <source>&amp;Include Cursor in Images</source>
-      <translation>影像包含游標(&amp;I)</translation>
+      <translation>在影像中包含游標(&amp;I)</translation>
     </message>
     <message>
       <source>Include cursor image in capture</source>
@@ -606,7 +611,7 @@
     </message>
     <message>
       <source>Create Duplicate as...</source>
-      <translation>建立副本為...</translation>
+      <translation>建立複本為...</translation>
     </message>
     <message>
       <source>I&amp;nsert Cursor in image...</source>
@@ -634,7 +639,7 @@
     </message>
     <message>
       <source>Cascade all the windows</source>
-      <translation>重疊排列所有視窗</translation>
+      <translation>重疊顯示所有視窗</translation>
     </message>
     <message>
       <source>&amp;Tile</source>
@@ -642,7 +647,7 @@
     </message>
     <message>
       <source>Tile the windows</source>
-      <translation>並排所有視窗</translation>
+      <translation>並排顯示所有視窗</translation>
     </message>
     <message>
       <source>&amp;Arrange Icons</source>
@@ -686,7 +691,7 @@
     </message>
     <message>
       <source>About this applicaiton</source>
-      <translation>關於本應用程式</translation>
+      <translation>關於本程式</translation>
     </message>
     <message>
       <source>Open Image|Open an image file</source>

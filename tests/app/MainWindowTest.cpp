@@ -5,6 +5,7 @@
 #include "shell/ShortcutCode.h"
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
+#include "support/ChineseTextSet.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -312,6 +313,27 @@ TEST_F(MainWindow, ErrorsGetAFullStopAfterALetterOrDigit)
         EXPECT_EQ(prompts.shown[0].text, c.shown);
         EXPECT_EQ(prompts.shown[0].caption, "Glintor32");
         EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
+    }
+}
+
+TEST_F(MainWindow, ChineseErrorsEndInTheChineseFullStop)
+{
+    ChineseTextSet chinese;
+    ASSERT_TRUE(chinese.installed());
+    start();
+    struct Case {
+        const char* message;
+        const char* shown;
+    };
+    for (const Case c : {Case{"無法儲存空的影像", "無法儲存空的影像。"}, Case{"無效的游標格式。", "無效的游標格式。"},
+                         Case{"找不到檔案！", "找不到檔案！"}, Case{"錯誤 42", "錯誤 42。"},
+                         Case{"無法開啟「a.bmp」", "無法開啟「a.bmp」。"}, Case{"Error 42", "Error 42。"},
+                         Case{"（毫秒）", "（毫秒）"}, Case{"", ""}}) {
+        prompts.clear();
+        ReportError(QString::fromUtf8(c.message));
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, QString::fromUtf8(c.shown));
+        EXPECT_EQ(prompts.shown[0].caption, "Glintor32");
     }
 }
 

@@ -1,21 +1,29 @@
+#include "shell/ConfigSnap.h"
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
-#include "texts/TraditionalChinese.h"
+#include "support/ChineseTextSet.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTranslator>
+#include <QTimer>
 
 #include <iconv.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -124,15 +132,119 @@ TEST(TextSet, EveryCoreMessageIsTranslated)
 
 TEST_F(AppFixture, TraditionalChineseBuildShowsChineseTextsInAMingFont)
 {
-    const QFont before = QApplication::font();
-    ASSERT_TRUE(installTraditionalChinese(*qApp));
+    ChineseTextSet chinese;
+    ASSERT_TRUE(chinese.installed());
     start();
     EXPECT_TRUE(main().windowTitle().startsWith("Glintor32 v1.0 BETA"));
     EXPECT_GT(main().windowTitle().size(), QString("Glintor32 v1.0 BETA").size()); // the credit
     EXPECT_EQ(main().File1->title(), QString::fromUtf8("檔案(&F)"));
     EXPECT_EQ(QApplication::font().family(), "AR PL UMing TW");
     EXPECT_EQ(QApplication::font().pointSize(), 9);
-    for (QTranslator* t : qApp->findChildren<QTranslator*>())
-        QApplication::removeTranslator(t);
-    QApplication::setFont(before);
+}
+
+namespace {
+
+// What is left of a text once the Latin a Chinese text may hold is taken
+// out: a menu entry's shortcut, access keys, file patterns and key names.
+QString withoutAllowedLatin(QString text)
+{
+    // "(&N)", "&N", and "(N)" where a tool tip shows the key without its "&".
+    static const QRegularExpression accessKey(R"(\(&?\w\)|&\w)");
+    static const QRegularExpression pattern(R"(\*(\.\w+)?)");
+    static const QRegularExpression keyName(
+        R"(\b(Ctrl|Shift|Alt|Meta|Del|Ins|Esc|Tab|Backspace|Enter|Return|Home|End|PgUp|PgDown|F\d{1,2})\b)");
+    text = text.section(QLatin1Char('\t'), 0, 0);
+    text.remove(accessKey);
+    text.remove(pattern);
+    text.remove(keyName);
+    return text;
+}
+
+void expectNoEnglish(const QStringList& texts, const char* where)
+{
+    static const QRegularExpression latin("[A-Za-z]");
+    for (const QString& t : texts)
+        EXPECT_FALSE(withoutAllowedLatin(t).contains(latin)) << where << ": " << t.toStdString();
+}
+
+// The texts a window shows: its caption, labels, buttons, tool tips,
+// entries of its lists, column headers and the actions of its menus. The
+// folder views' rows and the folder list of a file dialog are the user's
+// file names and are left out.
+QStringList shownTexts(QWidget* window)
+{
+    QStringList texts{window->windowTitle()};
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        texts << w->toolTip();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            texts << label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            texts << button->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            texts << edit->placeholderText();
+        else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            for (int i = 0; header->model() && i < header->count(); ++i)
+                texts << header->model()->headerData(i, header->orientation()).toString();
+        } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->objectName() != "lookInCombo") {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        }
+    }
+    for (QAction* a : window->findChildren<QAction*>())
+        texts << a->text() << a->toolTip();
+    texts.removeAll(QString());
+    return texts;
+}
+
+// Shows a modal prompt and reads the dialog it brings up before closing it.
+QStringList textsOfModal(const std::function<void()>& open)
+{
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            texts = shownTexts(dialog);
+            dialog->reject();
+        }
+    });
+    open();
+    return texts;
+}
+
+} // namespace
+
+TEST_F(AppFixture, TraditionalChineseBuildShowsQtsOwnTextsInChinese)
+{
+    ChineseTextSet chinese;
+    ASSERT_TRUE(chinese.installed());
+    start();
+    QtUserPrompts real;
+    setPrompts(&real);
+
+    const QStringList question = textsOfModal([] { program().Configfrm->defClick(); });
+    EXPECT_TRUE(question.contains(QString::fromUtf8("是(&Y)"))) << question.join(" | ").toStdString();
+    EXPECT_TRUE(question.contains(QString::fromUtf8("否(&N)"))) << question.join(" | ").toStdString();
+    expectNoEnglish(question, "question");
+
+    std::unique_ptr<QMenu> menu(program().Configfrm->Delay->createStandardContextMenu());
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            entries << a->text();
+    EXPECT_EQ(entries.size(), 7) << entries.join(" | ").toStdString(); // undo, redo, cut, copy, paste, delete, select all
+    expectNoEnglish(entries, "context menu");
+
+    QTemporaryDir empty;
+    for (const bool save : {false, true}) {
+        FileDialogRequest request;
+        request.filter = QCoreApplication::translate("TScreenfrm", "Bitmap (*.bmp)");
+        request.directory = empty.path();
+        const QStringList files = textsOfModal([&] {
+            save ? real.saveFileName(&main(), request) : real.openFileName(&main(), request);
+        });
+        EXPECT_GT(files.size(), 10) << files.join(" | ").toStdString();
+        expectNoEnglish(files, save ? "save dialog" : "open dialog");
+    }
+    setPrompts(&prompts);
 }

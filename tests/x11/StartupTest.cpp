@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,48 +17,6 @@ using namespace x11test;
 namespace {
 
 const QString kTitle = QStringLiteral("Glintor32 v1.0 BETA");
-
-// One run of a program with its own settings folder, killed at the end.
-class ProgramRun {
-public:
-    ProgramRun(const QString& path, const QString& configHome)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(path, {});
-        process_.waitForStarted();
-    }
-    ~ProgramRun()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-
-    // The program's visible top-level window whose title matches the
-    // pattern (xdotool's regular expression), waiting up to ten seconds.
-    std::optional<platform::WindowId> findWindow(const QString& pattern)
-    {
-        std::optional<platform::WindowId> found;
-        waitFor(
-            [&] {
-                const auto out = run(QStringLiteral("xdotool"),
-                                     {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                      QStringLiteral("--pid"), QString::number(process_.processId()),
-                                      QStringLiteral("--name"), pattern});
-                if (out && !out->trimmed().isEmpty())
-                    found = out->split(QLatin1Char('\n')).first().toUInt();
-                return found.has_value() || process_.state() != QProcess::Running;
-            },
-            10000);
-        return found;
-    }
-
-private:
-    QProcess process_;
-};
 
 // Sections of an INI file, each a map of raw keys to raw values.
 QMap<QString, QMap<QString, QString>> readIni(const QByteArray& text)

@@ -121,6 +121,63 @@ bool RawX::canGrabPointer()
     return ok;
 }
 
+QStringList RawX::atomNames(xcb_window_t window, const char* property)
+{
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(property)), property), nullptr);
+    if (!atom)
+        return {};
+    xcb_get_property_reply_t* value =
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom->atom, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    std::free(atom);
+    QStringList names;
+    if (value && value->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(value));
+        for (int i = 0; i < xcb_get_property_value_length(value) / 4; ++i) {
+            xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atoms[i]), nullptr);
+            if (name)
+                names << QString::fromLatin1(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name));
+            std::free(name);
+        }
+    }
+    std::free(value);
+    return names;
+}
+
+ProgramRun::ProgramRun(const QString& path, const QString& configHome)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(path, {});
+    process_.waitForStarted();
+}
+
+ProgramRun::~ProgramRun()
+{
+    process_.kill();
+    process_.waitForFinished();
+}
+
+std::optional<platform::WindowId> ProgramRun::findWindow(const QString& pattern)
+{
+    std::optional<platform::WindowId> found;
+    waitFor(
+        [&] {
+            const auto out = run(QStringLiteral("xdotool"),
+                                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--pid"), QString::number(process_.processId()),
+                                  QStringLiteral("--name"), pattern});
+            if (out && !out->trimmed().isEmpty())
+                found = out->split(QLatin1Char('\n')).first().toUInt();
+            return found.has_value() || process_.state() != QProcess::Running;
+        },
+        10000);
+    return found;
+}
+
 std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs)
 {
     QProcess p;

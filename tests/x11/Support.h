@@ -6,6 +6,7 @@
 #include "platform/Desktop.h"
 
 #include <QColor>
+#include <QProcess>
 #include <QStringList>
 #include <QWidget>
 
@@ -61,10 +62,29 @@ public:
     // Whether this connection can grab the pointer (nobody else holds it);
     // lets go at once.
     bool canGrabPointer();
+    // The names of the atoms an ATOM-list property of a window holds
+    // (_NET_WM_ALLOWED_ACTIONS, _NET_WM_WINDOW_TYPE).
+    QStringList atomNames(xcb_window_t window, const char* property);
 
 private:
     xcb_connection_t* c_ = nullptr;
     const xcb_screen_t* screen_ = nullptr;
+};
+
+// One run of a program with its own settings folder, killed at the end.
+class ProgramRun {
+public:
+    ProgramRun(const QString& path, const QString& configHome);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // The program's visible top-level window whose title matches the
+    // pattern (xdotool's regular expression), waiting up to ten seconds.
+    std::optional<platform::WindowId> findWindow(const QString& pattern);
+
+private:
+    QProcess process_;
 };
 
 // Runs a program to its end; its standard output, or nullopt when it failed.

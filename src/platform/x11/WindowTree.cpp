@@ -12,32 +12,6 @@ namespace {
 constexpr std::uint32_t kIconicState = 3; // ICCCM WM_STATE
 constexpr std::uint32_t kMaxTitleLongs = 16384;
 
-xcb_get_property_cookie_t askProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
-                                      std::uint32_t longs = 1024)
-{
-    return xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs);
-}
-
-std::vector<std::uint32_t> words(const xcb_get_property_reply_t* r)
-{
-    if (!r || r->format != 32)
-        return {};
-    const auto* p = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
-    return std::vector<std::uint32_t>(p, p + xcb_get_property_value_length(r) / 4);
-}
-
-std::optional<QString> text(const xcb_get_property_reply_t* r, xcb_atom_t utf8String)
-{
-    if (!r || r->format != 8 || r->type == XCB_NONE)
-        return std::nullopt;
-    const char* p = static_cast<const char*>(xcb_get_property_value(r));
-    int n = xcb_get_property_value_length(r);
-    while (n > 0 && p[n - 1] == '\0')
-        --n;
-    // STRING is Latin-1; COMPOUND_TEXT without escape sequences is too.
-    return r->type == utf8String ? QString::fromUtf8(p, n) : QString::fromLatin1(p, n);
-}
-
 std::vector<xcb_window_t> treeChildren(const xcb_query_tree_reply_t* tree)
 {
     if (!tree)

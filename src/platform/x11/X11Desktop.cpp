@@ -1,6 +1,7 @@
 #include "platform/x11/X11Desktop.h"
 
 #include "core/Error.h"
+#include "platform/x11/DialogFrame.h"
 #include "platform/x11/Pixels.h"
 #include "platform/x11/PointerConfinement.h"
 #include "platform/x11/ScreenGrabber.h"
@@ -144,6 +145,13 @@ std::optional<core::CursorImage> X11Desktop::currentCursor()
 }
 
 void X11Desktop::beep() { QApplication::beep(); }
+
+void X11Desktop::keepOnlyCloseButton(WindowId dialog)
+{
+    // On Qt's connection, behind Qt's own hints and ahead of its map.
+    if (xcb_connection_t* qt = qtConnection())
+        x11::keepOnlyCloseButton(qt, x_->screen->root, dialog);
+}
 
 void X11Desktop::openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done)
 {

@@ -25,6 +25,7 @@ public:
     bool confineCursor(const std::optional<QRect>& area) override;
     std::optional<core::CursorImage> currentCursor() override;
     void beep() override;
+    void keepOnlyCloseButton(WindowId dialog) override;
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
 
 private:

@@ -2,11 +2,17 @@
 // Small helpers over xcb shared by the X11 backend. Only the backend's own
 // sources include this header.
 
+#include <QString>
+
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -36,6 +42,42 @@ inline bool succeeded(xcb_connection_t* c, xcb_void_cookie_t cookie)
     xcb_generic_error_t* error = xcb_request_check(c, cookie);
     std::free(error);
     return error == nullptr;
+}
+
+inline xcb_get_property_cookie_t askProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
+                                             std::uint32_t longs = 1024)
+{
+    return xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs);
+}
+
+// The 32-bit items of a property (atoms, windows, cardinals); empty when it
+// is missing or of another format.
+inline std::vector<std::uint32_t> words(const xcb_get_property_reply_t* r)
+{
+    if (!r || r->format != 32)
+        return {};
+    const auto* p = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+    return std::vector<std::uint32_t>(p, p + xcb_get_property_value_length(r) / 4);
+}
+
+// A text property, UTF8_STRING or Latin-1.
+inline std::optional<QString> text(const xcb_get_property_reply_t* r, xcb_atom_t utf8String)
+{
+    if (!r || r->format != 8 || r->type == XCB_NONE)
+        return std::nullopt;
+    const char* p = static_cast<const char*>(xcb_get_property_value(r));
+    int n = xcb_get_property_value_length(r);
+    while (n > 0 && p[n - 1] == '\0')
+        --n;
+    // STRING is Latin-1; COMPOUND_TEXT without escape sequences is too.
+    return r->type == utf8String ? QString::fromUtf8(p, n) : QString::fromLatin1(p, n);
+}
+
+// XCB_NONE when the server could not be asked.
+inline xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
+{
+    auto r = reply(c, xcb_intern_atom_reply, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name));
+    return r ? r->atom : xcb_atom_t(XCB_NONE);
 }
 
 } // namespace platform::x11
