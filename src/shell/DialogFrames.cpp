@@ -38,8 +38,11 @@ bool DialogFrames::eventFilter(QObject* watched, QEvent* event)
         return false;
     const Qt::WindowFlags flags = dialog->windowFlags();
     const Qt::WindowType type = dialog->windowType();
+    // Frameless and full-screen windows (overlays) have no title bar, and a
+    // window type changed for one would cost them their full screen.
     if ((type != Qt::Dialog && type != Qt::Tool && type != Qt::Window) ||
-        (flags & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)))
+        (flags & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)) ||
+        (dialog->windowState() & Qt::WindowFullScreen))
         return false;
     const Qt::WindowFlags wanted = closeButtonOnly(flags);
     if (wanted != flags) {

@@ -43,8 +43,10 @@ TEST_F(DialogTitleBar, WindowsWithoutATitleBarAreLeftAlone)
     start();
     QDialog frameless(&main(), Qt::Dialog | Qt::FramelessWindowHint);
     QDialog popup(&main(), Qt::Popup);
+    QDialog overlay(&main());
+    overlay.setWindowState(Qt::WindowFullScreen);
     QWidget notADialog(&main(), Qt::Window);
-    for (QWidget* w : std::initializer_list<QWidget*>{&frameless, &popup, &notADialog}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{&frameless, &popup, &overlay, &notADialog}) {
         const Qt::WindowFlags before = w->windowFlags();
         desktop.closeButtonOnly.clear();
         w->show();
