@@ -9,9 +9,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <utility>
 
 TImagefrm::TImagefrm(TScreenfrm* main) : main_(main)
@@ -19,6 +21,19 @@ TImagefrm::TImagefrm(TScreenfrm* main) : main_(main)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Untitled"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/glintor32.svg")));
+    // Of the system menu's keys only the platform's window close stays:
+    // Ctrl+W is no command here and must not close an unsaved capture or
+    // shadow a capture key.
+    if (QMenu* menu = systemMenu()) {
+        const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+        for (QAction* a : menu->actions()) {
+            const QList<QKeySequence> keys = a->shortcuts();
+            const bool close = std::any_of(keys.begin(), keys.end(), [&](const QKeySequence& k) {
+                return closeKeys.contains(k) || k == QKeySequence(Qt::CTRL | Qt::Key_F4);
+            });
+            a->setShortcuts(close ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_F4)} : QList<QKeySequence>{});
+        }
+    }
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -71,11 +86,10 @@ QString TImagefrm::fileNamePart() const
 
 void TImagefrm::updateHint()
 {
+    // One fill for all four: a "%1" in the file name stays as it is.
     setHint(tr("%1 - Width: %2, Height: %3, Colors: %4")
-                .arg(fileNamePart())
-                .arg(Image->width())
-                .arg(Image->height())
-                .arg(ColorCount));
+                .arg(fileNamePart(), QString::number(Image->width()), QString::number(Image->height()),
+                     QString::number(ColorCount)));
 }
 
 void TImagefrm::fitToImage()

@@ -1,5 +1,9 @@
 #include "gif/TimerEx.h"
 
+#include "shell/CoreMessages.h"
+#include "shell/Program.h"
+
+#include <QPointer>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -73,13 +77,21 @@ void TTimerThread::run()
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(owner_->interval_.load());
         s.wake.wait_until(lock, until, [&] { return s.stopping; });
         // A suspension holds the tick back; one that outlasted the sleep
-        // releases it at once.
-        s.wake.wait(lock, [&] { return s.stopping || !s.suspended; });
+        // releases it at once. An interval of 0 means no ticks at all:
+        // waiting for the next resume, not sleeping 0 ms over and over.
+        s.wake.wait(lock, [&] { return s.stopping || (!s.suspended && owner_->interval_.load() != 0); });
         if (s.stopping)
             break;
         if (owner_->threadSafe_.load()) {
             lock.unlock();
-            owner_->DoTimer();
+            try {
+                owner_->DoTimer();
+            } catch (const std::exception& e) {
+                // Reported on the user-interface thread, like every failure.
+                QMetaObject::invokeMethod(
+                    owner_, [message = QString::fromUtf8(e.what())] { ReportError(translatedCoreMessage(message)); },
+                    Qt::QueuedConnection);
+            }
             lock.lock();
             continue;
         }
@@ -113,7 +125,6 @@ void TTimerThread::run()
 
 TTimerEx::TTimerEx(QObject* parent) : QObject(parent)
 {
-    OnException = [](const std::exception& e) { qWarning("timer event failed: %s", e.what()); };
     worker_ = new TTimerThread(this);
     worker_->start();
 }
@@ -186,12 +197,13 @@ void TTimerEx::DoTimer()
 
 void TTimerEx::runGuarded()
 {
-    try {
-        DoTimer();
-    } catch (const std::exception& e) {
-        if (OnException)
-            OnException(e);
-    }
+    if (running_)
+        return;
+    running_ = true;
+    const QPointer<TTimerEx> self(this); // the event may end the timer's owner
+    runCommand([this] { DoTimer(); });
+    if (self)
+        running_ = false;
 }
 
 void TTimerEx::UpdateTimer()

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,7 +30,8 @@ public:
     explicit TTimerThread(TTimerEx* owner);
     ~TTimerThread() override;
 
-    // Ticks wait while suspended; the sleep itself goes on.
+    // A new worker starts suspended. Ticks wait while suspended, or while
+    // the owner's interval is 0, without spinning; the sleep itself goes on.
     void suspend();
     void resume();
     bool suspended() const;
@@ -49,7 +49,7 @@ private:
         std::mutex mutex;
         std::condition_variable wake;
         bool stopping = false;
-        bool suspended = false;
+        bool suspended = true;
         bool delivered = false; // the tick handed over has been handled
     };
     TTimerEx* owner_;
@@ -79,16 +79,15 @@ public:
     bool ThreadSafe() const { return threadSafe_.load(); }
     void SetThreadSafe(bool value) { threadSafe_ = value; }
 
-    // What happens to an exception thrown by OnTimer on the user-interface
-    // thread: it never escapes into the event loop. By default it is logged.
-    std::function<void(const std::exception&)> OnException;
-
     // Calls OnTimer when enabled and assigned.
     void DoTimer();
 
 private:
     friend class TTimerThread;
     void UpdateTimer();
+    // DoTimer on the user-interface thread: a failure is reported like a
+    // command's, and an event still running (its report open) is not entered
+    // again.
     void runGuarded();
 
     std::atomic<bool> enabled_{true};
@@ -100,4 +99,5 @@ private:
     std::atomic<bool> threadSafe_{false};
     TTimerThread* worker_ = nullptr;
     QTimer* windowTimer_ = nullptr;
+    bool running_ = false;
 };

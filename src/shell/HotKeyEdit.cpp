@@ -64,7 +64,15 @@ bool HotKeyEdit::event(QEvent* event)
 
 void HotKeyEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (isModifierKey(event->key())) {
+    // Return and Escape without Ctrl or Alt belong to the dialog (OK,
+    // Cancel): they could never be a combination here anyway.
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->ignore();
+        return;
+    }
+    if (isModifierKey(key)) {
         showModifiers(shortcut::modifiersOf(*event));
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // A hot-key field: the user presses a key combination and the field shows
 // it. Combinations without Ctrl or Alt (no modifier, or Shift alone) are not
-// accepted as typed; the field then holds none.
+// accepted as typed; the field then holds none. Return and Escape without
+// Ctrl or Alt go to the dialog; Tab and Backtab are keys like any other.
 
 #include <QLineEdit>
 

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 KeyRouter::KeyRouter(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow)
 {
     qApp->installEventFilter(this);
@@ -50,12 +52,30 @@ bool KeyRouter::dispatch(int code)
     return false;
 }
 
+bool KeyRouter::bound(int code) const
+{
+    return code != 0 && std::any_of(bindings_.begin(), bindings_.end(), [code](const Binding& b) {
+               return b.code == code;
+           });
+}
+
 bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (widget->window() != main_ || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
-    return dispatch(shortcut::fromKeyEvent(*static_cast<QKeyEvent*>(event)));
+    const int code = shortcut::fromKeyEvent(*static_cast<QKeyEvent*>(event));
+    if (type == QEvent::ShortcutOverride) {
+        // Our combinations come before Qt's own shortcuts (the menu bar's
+        // Alt+letter, a child window's keys): claim the key, so that it
+        // arrives here as a key press.
+        if (!bound(code))
+            return false;
+        event->accept();
+        return true;
+    }
+    return dispatch(code);
 }

@@ -3,8 +3,9 @@
 // opening handler of the menu that holds its item, so the enabling rules are
 // evaluated afresh, and performs the item only if it is then enabled.
 // Shortcuts act while the main window is active and no modal window or
-// popup is open. Codes are compared, so keypad keys stay distinct from the
-// main row.
+// popup is open, and they win over Qt's own shortcuts (the menu bar's
+// Alt+letter among them). Codes are compared, so keypad keys stay distinct
+// from the main row.
 
 #include <QObject>
 
@@ -25,6 +26,8 @@ public:
     int codeOf(const QAction* item) const;
     // Performs the item bound to a code; true when one is bound.
     bool dispatch(int code);
+    // Whether an item is bound to a code.
+    bool bound(int code) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

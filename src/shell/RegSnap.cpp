@@ -5,6 +5,7 @@
 #include "shell/Errors.h"
 #include "shell/HotKeyEdit.h"
 #include "shell/Program.h"
+#include "shell/ShortcutCode.h"
 #include "shell/mainSnap.h"
 
 #include <QCheckBox>
@@ -65,7 +66,11 @@ void setShortcut(const HotKeyRow& row, int code)
 
 std::unique_ptr<QSettings> openSettings()
 {
-    return std::make_unique<QSettings>(QStringLiteral("Tarvolin"), QStringLiteral("Glintor32"));
+    auto s = std::make_unique<QSettings>(QStringLiteral("Tarvolin"), QStringLiteral("Glintor32"));
+    // The current user's settings only: organisation-wide and system-wide
+    // files would hide that nothing is stored yet.
+    s->setFallbacksEnabled(false);
+    return s;
 }
 
 void LoadSettings()
@@ -81,8 +86,11 @@ void LoadSettings()
     c.coords->setChecked(readInt(*s, "Coords", kDefaultCoords) != 0);
     c.Delay->setText(QString::number(std::max(0, readInt(*s, "Time", kDefaultTime))));
     s->beginGroup(QLatin1String(kHotKeysGroup));
-    for (const HotKeyRow& row : kHotKeys)
-        setShortcut(row, readInt(*s, row.value, row.defaultCode));
+    for (const HotKeyRow& row : kHotKeys) {
+        // A number that is no combination could never fire: none.
+        const int code = readInt(*s, row.value, row.defaultCode);
+        setShortcut(row, shortcut::isValid(code) ? code : 0);
+    }
     s->endGroup();
 }
 

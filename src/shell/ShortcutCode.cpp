@@ -87,6 +87,13 @@ int modifierCode(Qt::KeyboardModifiers m)
 
 } // namespace
 
+bool isValid(int code)
+{
+    if (code == 0)
+        return true;
+    return code > 0 && code <= 0xFFFF && (code & kKeyMask) != 0 && (code & ~(kKeyMask | kShift | kCtrl | kAlt)) == 0;
+}
+
 QKeySequence toKeySequence(int code)
 {
     const int vk = code & kKeyMask;

@@ -15,6 +15,10 @@ constexpr int kCtrl = 16384;
 constexpr int kAlt = 32768;
 constexpr int kKeyMask = 0xFF;
 
+// Whether a stored number is a combination at all: 0 (none), or a key in
+// the low byte with nothing but the Shift, Ctrl and Alt bits above it.
+bool isValid(int code);
+
 // The key sequence of a code; empty for 0 or a key the table lacks.
 QKeySequence toKeySequence(int code);
 // The code of a single-chord sequence; 0 when the table lacks its key.

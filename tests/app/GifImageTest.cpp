@@ -2,9 +2,11 @@
 // destination rectangles, painting over the parent, playing an animation,
 // and timer events that stop with the timer.
 
+#include "core/Error.h"
 #include "core/gif/GifWriter.h"
 #include "gif/GIFImage.h"
 #include "gif/TimerEx.h"
+#include "support/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace core;
@@ -216,6 +219,74 @@ TEST(TimerEx, SilentWithIntervalZero)
         QTest::qWait(80);
         EXPECT_EQ(ticks, 0) << threaded;
     }
+
+    // Window mode and back: the new worker is as silent as the old one.
+    TTimerEx t;
+    int ticks = 0;
+    t.SetInterval(0);
+    t.SetOnTimer([&](TTimerEx*) { ++ticks; });
+    t.SetThreaded(false);
+    t.SetThreaded(true);
+    QTest::qWait(80);
+    EXPECT_EQ(ticks, 0);
+    // An interval wakes it.
+    t.SetInterval(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 3000));
+}
+
+namespace {
+// Holds each message open for a while, as a real message box does, running
+// the event loop meanwhile.
+struct LingeringPrompts : ScriptedPrompts {
+    bool open = false;
+    void message(QWidget* parent, const QString& caption, const QString& text, PromptIcon icon) override
+    {
+        ScriptedPrompts::message(parent, caption, text, icon);
+        open = true;
+        QTest::qWait(60);
+        open = false;
+    }
+};
+} // namespace
+
+TEST(TimerEx, AFailingEventIsReportedAndNotEnteredAgainWhileItsReportIsOpen)
+{
+    LingeringPrompts prompts;
+    setPrompts(&prompts);
+    for (bool threaded : {true, false}) {
+        prompts.clear();
+        TTimerEx t;
+        t.SetThreaded(threaded);
+        t.SetInterval(5);
+        int calls = 0, callsWhileOpen = 0;
+        t.SetOnTimer([&](TTimerEx*) {
+            callsWhileOpen += prompts.open;
+            if (++calls == 1)
+                throw core::EGIFError("The animation could not go on");
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls >= 3; }, 3000)) << threaded;
+        t.SetEnabled(false);
+        EXPECT_EQ(callsWhileOpen, 0) << threaded;
+        ASSERT_EQ(prompts.shown.size(), 1u) << threaded;
+        EXPECT_EQ(prompts.shown[0].caption, "Glintor32");
+        EXPECT_EQ(prompts.shown[0].text, "The animation could not go on.");
+        EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
+    }
+
+    // An event run on the worker itself is reported on the user-interface thread.
+    prompts.clear();
+    TTimerEx t;
+    t.SetThreadSafe(true);
+    t.SetInterval(5);
+    std::atomic<int> calls = 0;
+    t.SetOnTimer([&](TTimerEx*) {
+        if (++calls == 1)
+            throw EGIFError("The animation could not go on");
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompts.shown.empty(); }, 3000));
+    t.SetEnabled(false);
+    EXPECT_EQ(prompts.texts(), QStringList{"The animation could not go on."});
+    setPrompts(nullptr);
 }
 
 TEST(TimerEx, NoTickAfterDestruction)

@@ -2,12 +2,17 @@
 #include "document/ImageControl.h"
 #include "shell/ConfigSnap.h"
 #include "shell/Program.h"
+#include "shell/ShortcutCode.h"
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
 
 #include <QCheckBox>
 #include <QMdiArea>
+#include <QPointer>
 #include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QApplication>
 
 using ImageWindow = AppFixture;
 
@@ -42,6 +47,43 @@ TEST_F(ImageWindow, StatusTextNamesTheFileSizeAndColours)
     w->updateHint();
     EXPECT_TRUE(w->hint().startsWith("a.bmp - Width: 640, Height: 480"));
     EXPECT_EQ(w->Image->toolTip(), w->hint());
+}
+
+TEST_F(ImageWindow, StatusTextKeepsPercentSignsOfTheFileName)
+{
+    start();
+    TImagefrm* w = newImage(30, 256, 8);
+    for (const char* name : {"shot%1.bmp", "%4%3%2%1", "100%.bmp", "a%%1b", "%L1.gif", "%99.jpg", "%"}) {
+        w->setWindowTitle(QStringLiteral("/tmp/") + name);
+        w->updateHint();
+        EXPECT_EQ(w->hint(), QString::fromUtf8(name) + " - Width: 30, Height: 256, Colors: 256") << name;
+    }
+}
+
+TEST_F(ImageWindow, OnlyCtrlF4ClosesItFromTheKeyboard)
+{
+    start();
+    QApplication::setActiveWindow(&main());
+    TImagefrm* w = newImage();
+    QTest::keyClick(w->Image, Qt::Key_W, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(main().imageWindowCount(), 1);
+
+    // Ctrl+W is free for a capture key.
+    main().setCaptureShortcut(main().GrabScreen, shortcut::kCtrl + 'W');
+    QSignalSpy screen(main().GrabScreen, &QAction::triggered);
+    QTest::keyClick(w->Image, Qt::Key_W, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(screen.count(), 1);
+    main().setCaptureShortcut(main().GrabScreen, 0);
+
+    const int open = main().imageWindowCount();
+    QPointer<TImagefrm> active = main().activeImageWindow();
+    ASSERT_TRUE(active);
+    QTest::keyClick(active->Image, Qt::Key_F4, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(active);
+    EXPECT_EQ(main().imageWindowCount(), open - 1);
 }
 
 TEST_F(ImageWindow, AutosizeFitsTheClientAreaToThePicture)

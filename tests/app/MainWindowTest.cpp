@@ -202,6 +202,27 @@ TEST_F(MainWindow, AShortcutRunsTheMenuRulesFirst)
     EXPECT_EQ(TScreenfrm::caption(m.GrabScreen), "Grab &Screen");
 }
 
+TEST_F(MainWindow, CaptureKeysWinOverTheMenuBarLetters)
+{
+    start();
+    TScreenfrm& m = main();
+    QApplication::setActiveWindow(&m);
+    QSignalSpy fileMenu(m.File1, &QMenu::aboutToShow);
+    QSignalSpy screen(m.GrabScreen, &QAction::triggered);
+    m.setCaptureShortcut(m.GrabScreen, shortcut::kAlt + 'F');
+    QTest::keyClick(&m, Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(screen.count(), 1);
+    EXPECT_EQ(fileMenu.count(), 0);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+
+    // A letter that is no capture key still opens its menu.
+    QSignalSpy editMenu(m.Edit1, &QMenu::aboutToShow);
+    QTest::keyClick(&m, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(editMenu.count(), 1);
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
 TEST_F(MainWindow, CloseAllAsksOnceAndNoKeepsEveryWindow)
 {
     start();

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTest>
 
@@ -33,6 +34,7 @@ const Values kDefaults = {
 Values stored()
 {
     QSettings s("Tarvolin", "Glintor32");
+    s.setFallbacksEnabled(false); // this user's file only
     Values v;
     for (const QString& key : s.allKeys())
         v[key] = s.value(key).toInt();
@@ -68,6 +70,24 @@ TEST_F(Settings, FirstStartStoresTheElevenDefaults)
     EXPECT_EQ(main().Client->text().section('\t', 1), "Ctrl+Shift+A");
 }
 
+TEST_F(Settings, FilesOfTheOrganisationOrTheSystemAreNotRead)
+{
+    // The organisation-wide file beside the user's, as QSettings would fall back to.
+    const QString orgFile = QFileInfo(settingsPath()).dir().filePath("../Tarvolin.conf");
+    {
+        QSettings org(orgFile, QSettings::IniFormat);
+        org.setValue("Hideprog", 0);
+        org.setValue("Time", 77);
+        org.setValue("Hot Keys/Screen", 16384 + 0x70);
+    }
+    start();
+    QFile::remove(orgFile);
+    EXPECT_EQ(stored(), kDefaults);
+    EXPECT_TRUE(config().hideprog->isChecked());
+    EXPECT_EQ(config().Delay->text(), "1500");
+    EXPECT_EQ(config().Scrn->hotKey(), 24659);
+}
+
 TEST_F(Settings, LoadsWhatIsStoredAndFallsBackPerValue)
 {
     store({{"Hideprog", 0}, {"Confirm", 7}, {"Coords", 0}, {"Time", -20}, {"Hot Keys/Screen", 16384 + 0x70}});
@@ -85,6 +105,19 @@ TEST_F(Settings, LoadsWhatIsStoredAndFallsBackPerValue)
     EXPECT_EQ(config().wnd->hotKey(), 24663);     // unreadable: its default
     EXPECT_EQ(config().rec->hotKey(), 24658);     // missing: its default
     EXPECT_EQ(stored().size(), 6u);               // loading writes nothing
+
+    // Numbers that are no combination read as none.
+    struct Case {
+        int stored;
+        int code;
+    };
+    for (const Case c : {Case{90195, 0}, Case{-1, 0}, Case{65536, 0}, Case{16384, 0}, Case{16384 + 256 + 0x41, 0},
+                         Case{32768 + 16384 + 8192 + 0x7B, 32768 + 16384 + 8192 + 0x7B}, Case{0, 0}}) {
+        store({{"Hot Keys/Client Area", c.stored}});
+        LoadSettings();
+        EXPECT_EQ(config().client->hotKey(), c.code) << c.stored;
+        EXPECT_EQ(main().shortcutOf(main().Client), c.code) << c.stored;
+    }
 }
 
 TEST_F(Settings, OkStoresTheControlsAndAppliesTheShortcuts)
@@ -236,4 +269,37 @@ TEST_F(Settings, HotKeyFieldsNeedCtrlOrAlt)
     QTest::keyClick(f, Qt::Key_Control, Qt::ControlModifier);
     EXPECT_EQ(f->hotKey(), 24658);
     EXPECT_EQ(f->text(), shortcut::text(24658));
+}
+
+TEST_F(Settings, ReturnAndEscapeInAHotKeyFieldGoToTheDialog)
+{
+    start();
+    TConfigfrm& c = config();
+    c.pages->setCurrentIndex(1);
+    struct Case {
+        Qt::Key key;
+        int typed;
+        int stored; // after the key
+    };
+    // Return presses OK, Escape Cancel; the field keeps what it held.
+    for (const Case k : {Case{Qt::Key_Return, 32768 + 0x52, 32768 + 0x52}, Case{Qt::Key_Enter, 32768 + 0x45, 32768 + 0x45},
+                         Case{Qt::Key_Escape, 16384 + 0x51, 32768 + 0x45}}) {
+        c.show();
+        c.rec->setFocus();
+        c.rec->setHotKey(k.typed);
+        QTest::keyClick(c.rec, k.key, k.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_FALSE(c.isVisible()) << k.key;
+        EXPECT_EQ(c.rec->hotKey(), k.typed) << k.key;
+        EXPECT_EQ(stored()["Hot Keys/Rectangle"], k.stored) << k.key;
+    }
+    // With Ctrl they are combinations; Tab stays a key.
+    c.show();
+    QTest::keyClick(c.rec, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(c.rec->hotKey(), 16384 + 0x0D);
+    QTest::keyClick(c.rec, Qt::Key_Escape, Qt::AltModifier);
+    EXPECT_EQ(c.rec->hotKey(), 32768 + 0x1B);
+    QTest::keyClick(c.rec, Qt::Key_Tab);
+    EXPECT_EQ(c.rec->hotKey(), 0);
+    EXPECT_TRUE(c.isVisible());
+    c.hide();
 }

@@ -190,6 +190,37 @@ TEST(CursorFile, AnimationGivesTheFirstStepOfItsSequence)
     EXPECT_EQ(first.hotY, 2);
 }
 
+TEST(CursorFile, AnimationWithAnInfoListThatOverstatesItsSize)
+{
+    // As some cursor suites ship them: the INFO list claims 2 bytes more
+    // than its sub-chunks take, so its stated end falls inside "anih".
+    Bytes info{'I', 'N', 'F', 'O'};
+    chunk(info, "INAM", Bytes{'B', 'u', 's', 'y', 0, 0});
+    chunk(info, "IART", Bytes{'S', 'o', 'm', 'e', 'o', 'n', 'e', 0});
+    Bytes frames{'f', 'r', 'a', 'm'};
+    for (Color c : {kRed, kBlue, kGrey}) {
+        CursorImage frame = halfCursor(32, 32);
+        frame.color.fill(c);
+        chunk(frames, "icon", curFile(frame, 5, 6));
+    }
+    Bytes anih(36, 0);
+    anih[0] = 36;
+    anih[4] = 3; // frames
+    anih[8] = 3; // steps
+    Bytes seq;
+    for (std::uint32_t step : {2, 0, 1})
+        fixtures::putLe32(seq, step);
+    Bytes body;
+    chunk(body, "LIST", info, std::uint32_t(info.size() + 2));
+    chunk(body, "anih", anih);
+    chunk(body, "seq ", seq);
+    chunk(body, "LIST", frames);
+    const CursorImage first = readCursor(riff(body));
+    EXPECT_EQ(first.color.width(), 32);
+    EXPECT_EQ(first.color.pixel(20, 3), kGrey); // the sequence's first step
+    EXPECT_EQ(first.hotX, 5);
+}
+
 TEST(CursorFile, FailuresSayFileNotFoundOrInvalidCursorFormat)
 {
     try {

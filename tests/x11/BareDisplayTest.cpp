@@ -106,8 +106,11 @@ TEST_F(BareDisplayTest, RootChildrenInStackingOrderWithTheirChildWindows)
     const QByteArray utf8 = QStringLiteral("Zwei ✓").toUtf8();
     setProperty(t2, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, utf8.constData(), int(utf8.size()));
     setProperty(t2, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, "old", 3);
+    // Iconic on a window that shows is left over from a manager that has
+    // gone; on one that does not, it means minimized.
     const std::uint32_t iconic[] = {3, XCB_NONE};
     setProperty(t2, atom("WM_STATE"), atom("WM_STATE"), 32, iconic, 2);
+    setProperty(t3, atom("WM_STATE"), atom("WM_STATE"), 32, iconic, 2);
     sync();
 
     const std::vector<WindowInfo> list = desktop_->windowSnapshot();
@@ -115,9 +118,10 @@ TEST_F(BareDisplayTest, RootChildrenInStackingOrderWithTheirChildWindows)
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].id, t3);
     EXPECT_FALSE(list[0].visible);
+    EXPECT_TRUE(list[0].minimized);
     EXPECT_EQ(list[1].id, t2);
     EXPECT_EQ(list[1].title, QStringLiteral("Zwei ✓"));
-    EXPECT_TRUE(list[1].minimized);
+    EXPECT_FALSE(list[1].minimized);
     EXPECT_TRUE(list[1].visible);
 
     const WindowInfo& top = list[2];

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -69,22 +70,37 @@ RawX::RawX()
 
 RawX::~RawX() { xcb_disconnect(c_); }
 
-void RawX::activate(xcb_window_t window)
+xcb_atom_t RawX::atom(const char* name)
 {
-    const char* name = "_NET_ACTIVE_WINDOW";
-    xcb_intern_atom_reply_t* atom =
+    xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_NONE;
+    std::free(r);
+    return a;
+}
+
+void RawX::sendToManager(xcb_window_t window, const char* type, std::array<std::uint32_t, 5> data)
+{
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom ? atom->atom : XCB_NONE;
-    event.data.data32[0] = 2; // from a pager: the manager obeys
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    std::free(atom);
+    event.type = atom(type);
+    std::copy(data.begin(), data.end(), event.data.data32);
     xcb_send_event(c_, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c_);
+}
+
+void RawX::activate(xcb_window_t window)
+{
+    // Source 2: from a pager, which the manager obeys.
+    sendToManager(window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0, 0, 0});
+}
+
+void RawX::changeState(xcb_window_t window, const char* state, bool add)
+{
+    sendToManager(window, "_NET_WM_STATE", {add ? 1u : 0u, atom(state), 0, 2, 0});
 }
 
 std::optional<QRect> RawX::frameWindowRect(xcb_window_t client)
@@ -110,26 +126,43 @@ std::optional<QRect> RawX::frameWindowRect(xcb_window_t client)
 
 bool RawX::canGrabPointer()
 {
+    const bool ok = grabPointer();
+    ungrabPointer();
+    return ok;
+}
+
+bool RawX::grabPointer()
+{
     xcb_grab_pointer_reply_t* r = xcb_grab_pointer_reply(
         c_, xcb_grab_pointer(c_, 0, root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
                              XCB_CURRENT_TIME),
         nullptr);
     const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(r);
-    xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
-    xcb_flush(c_);
     return ok;
+}
+
+void RawX::ungrabPointer()
+{
+    xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); // done for everyone
+}
+
+int RawX::rootChildCount()
+{
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root()), nullptr);
+    const int n = tree ? xcb_query_tree_children_length(tree) : -1;
+    std::free(tree);
+    return n;
 }
 
 QStringList RawX::atomNames(xcb_window_t window, const char* property)
 {
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(property)), property), nullptr);
-    if (!atom)
+    const xcb_atom_t name = atom(property);
+    if (name == XCB_NONE)
         return {};
     xcb_get_property_reply_t* value =
-        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom->atom, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    std::free(atom);
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, name, XCB_ATOM_ATOM, 0, 1024), nullptr);
     QStringList names;
     if (value && value->format == 32) {
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(value));

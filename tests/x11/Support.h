@@ -12,6 +12,8 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -65,8 +67,19 @@ public:
     // The names of the atoms an ATOM-list property of a window holds
     // (_NET_WM_ALLOWED_ACTIONS, _NET_WM_WINDOW_TYPE).
     QStringList atomNames(xcb_window_t window, const char* property);
+    // Holds the pointer as an open menu does, until ungrabPointer.
+    bool grabPointer();
+    void ungrabPointer();
+    // Asks the window manager to add or remove a _NET_WM_STATE atom.
+    void changeState(xcb_window_t window, const char* state, bool add);
+    // How many windows the root has.
+    int rootChildCount();
 
 private:
+    xcb_atom_t atom(const char* name);
+    // A client message to the window manager about a window.
+    void sendToManager(xcb_window_t window, const char* type, std::array<std::uint32_t, 5> data);
+
     xcb_connection_t* c_ = nullptr;
     const xcb_screen_t* screen_ = nullptr;
 };

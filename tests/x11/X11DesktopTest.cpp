@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -154,14 +155,22 @@ TEST_F(X11DesktopTest, SnapshotDescribesWindowsInStackingOrder)
                 return int(i);
         return -1;
     };
-    std::vector<WindowInfo> list = desktop.windowSnapshot();
+    // The manager announces the active window a moment before it restacks.
+    std::vector<WindowInfo> list;
+    waitFor([&] {
+        list = desktop.windowSnapshot();
+        return indexOf(list, b.winId()) == 0;
+    });
     ASSERT_GE(indexOf(list, a.winId()), 0);
     ASSERT_GE(indexOf(list, b.winId()), 0);
     EXPECT_LT(indexOf(list, b.winId()), indexOf(list, a.winId()));
     EXPECT_EQ(indexOf(list, b.winId()), 0);
 
     ASSERT_TRUE(activateAndWait(desktop, x, a.winId()));
-    list = desktop.windowSnapshot();
+    waitFor([&] {
+        list = desktop.windowSnapshot();
+        return indexOf(list, a.winId()) == 0;
+    });
     EXPECT_LT(indexOf(list, a.winId()), indexOf(list, b.winId()));
 
     const WindowInfo& info = list[std::size_t(indexOf(list, a.winId()))];
@@ -189,12 +198,84 @@ TEST_F(X11DesktopTest, MinimizedWindowIsFlagged)
     show(w, QPoint(600, 100));
     w.showMinimized();
     std::optional<WindowInfo> info;
+    // The manager marks the window hidden a moment before it unmaps it.
     ASSERT_TRUE(waitFor([&] {
         info = findWindow(desktop, w.winId());
-        return info && info->minimized;
+        return info && info->minimized && !info->visible;
     }));
-    EXPECT_FALSE(info->visible);
     EXPECT_EQ(info->title, QStringLiteral("Glintor x11 minimized"));
+}
+
+TEST_F(X11DesktopTest, ShadedWindowsFrameIsItsTitleBar)
+{
+    PaintedWindow w(QStringLiteral("Glintor x11 shaded"), QSize(202, 180));
+    show(w, QPoint(150, 400));
+    x.changeState(w.winId(), "_NET_WM_STATE_SHADED", true);
+    std::optional<WindowInfo> info;
+    ASSERT_TRUE(waitFor([&] {
+        info = findWindow(desktop, w.winId());
+        return info && info->frame.height() < 60;
+    })) << "never shaded";
+    EXPECT_EQ(std::optional<QRect>(info->frame), x.frameWindowRect(w.winId()));
+    EXPECT_GE(info->frame.width(), 202);
+    EXPECT_TRUE(info->visible);
+    EXPECT_FALSE(info->minimized) << "its title bar still shows";
+
+    x.changeState(w.winId(), "_NET_WM_STATE_SHADED", false);
+    ASSERT_TRUE(waitFor([&] {
+        info = findWindow(desktop, w.winId());
+        return info && info->frame.height() > 180;
+    }));
+    EXPECT_TRUE(info->frame.contains(info->client));
+}
+
+TEST_F(X11DesktopTest, WindowOnAnotherDesktopIsHiddenNotMinimized)
+{
+    PaintedWindow w(QStringLiteral("Glintor x11 elsewhere"));
+    show(w, QPoint(500, 150));
+    const QString id = QString::number(w.winId());
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("set_desktop_for_window"), id, QStringLiteral("1")}));
+    std::optional<WindowInfo> info;
+    ASSERT_TRUE(waitFor([&] {
+        info = findWindow(desktop, w.winId());
+        return info && !info->visible;
+    })) << "never left this desktop";
+    EXPECT_FALSE(info->minimized);
+
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("set_desktop_for_window"), id, QStringLiteral("0")}));
+    ASSERT_TRUE(waitFor([&] {
+        info = findWindow(desktop, w.winId());
+        return info && info->visible;
+    }));
+    EXPECT_FALSE(info->minimized);
+}
+
+TEST_F(X11DesktopTest, CompoundTextTitleOfAnXterm)
+{
+    // xterm sets a title it cannot write in Latin-1 as COMPOUND_TEXT, with
+    // escape sequences for Japanese, Greek, Cyrillic and Korean.
+    const QString title = QStringLiteral("Grüße 漢字 Ελλάδα Привет 한국");
+    QProcess xterm;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xterm.setProcessEnvironment(env);
+    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-T"), title, QStringLiteral("-geometry"),
+                                          QStringLiteral("30x4+700+100")});
+    ASSERT_TRUE(xterm.waitForStarted()) << "xterm is not installed";
+    const bool found = waitFor(
+        [&] {
+            for (const WindowInfo& w : desktop.windowSnapshot())
+                if (w.title == title)
+                    return true;
+            return false;
+        },
+        20000);
+    QStringList titles;
+    for (const WindowInfo& w : desktop.windowSnapshot())
+        titles << w.title;
+    xterm.kill();
+    xterm.waitForFinished();
+    EXPECT_TRUE(found) << titles.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(X11DesktopTest, ForegroundWindowFollowsActivation)
@@ -332,6 +413,27 @@ TEST_F(X11DesktopTest, ConfinedProgramStillGetsMouseEvents)
     pump(100);
     EXPECT_EQ(desktop.cursorPos(), client.topLeft());
     desktop.confineCursor(std::nullopt);
+}
+
+TEST_F(X11DesktopTest, ConfinementFailsWhileAnotherClientHoldsThePointer)
+{
+    RawX menu; // an open menu of another program holds a pointer grab
+    ASSERT_TRUE(menu.grabPointer());
+    const int windows = x.rootChildCount();
+    const QRect r(200, 150, 300, 200);
+    EXPECT_FALSE(desktop.confineCursor(r));
+    desktop.setCursorPos(QPoint(900, 900));
+    EXPECT_EQ(desktop.cursorPos(), QPoint(900, 900)) << "the pointer is free";
+    EXPECT_EQ(x.rootChildCount(), windows) << "nothing left behind";
+
+    // Once the menu lets go, confining works again.
+    menu.ungrabPointer();
+    ASSERT_TRUE(desktop.confineCursor(r));
+    desktop.setCursorPos(QPoint(900, 900));
+    EXPECT_EQ(desktop.cursorPos(), QPoint(499, 349));
+    EXPECT_TRUE(desktop.confineCursor(std::nullopt));
+    EXPECT_TRUE(x.canGrabPointer());
+    EXPECT_EQ(x.rootChildCount(), windows);
 }
 
 TEST_F(X11DesktopTest, DestroyingTheDesktopEndsItsConfinement)

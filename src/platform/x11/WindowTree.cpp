@@ -26,10 +26,11 @@ std::vector<xcb_window_t> treeChildren(const xcb_query_tree_reply_t* tree)
 
 WindowTree::WindowTree(xcb_connection_t* connection, xcb_window_t root) : c_(connection), root_(root)
 {
-    static constexpr std::array<const char*, 9> names = {
-        "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK",
-        "_NET_WM_NAME",              "UTF8_STRING",        "_NET_FRAME_EXTENTS",
-        "_NET_WM_STATE",             "_NET_WM_STATE_HIDDEN", "WM_STATE"};
+    static constexpr std::array<const char*, 10> names = {
+        "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW",   "_NET_SUPPORTING_WM_CHECK",
+        "_NET_WM_NAME",              "UTF8_STRING",          "_NET_FRAME_EXTENTS",
+        "_NET_WM_STATE",             "_NET_WM_STATE_HIDDEN", "WM_STATE",
+        "COMPOUND_TEXT"};
     std::array<xcb_intern_atom_cookie_t, names.size()> cookies;
     for (std::size_t i = 0; i < names.size(); ++i)
         cookies[i] = xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(names[i])), names[i]);
@@ -37,7 +38,7 @@ WindowTree::WindowTree(xcb_connection_t* connection, xcb_window_t root) : c_(con
     for (std::size_t i = 0; i < names.size(); ++i)
         if (auto r = reply(c_, xcb_intern_atom_reply, cookies[i]))
             atoms[i] = r->atom;
-    atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8]};
+    atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9]};
 }
 
 bool WindowTree::hasEwmhManager()
@@ -50,9 +51,9 @@ bool WindowTree::hasEwmhManager()
     return !self.empty() && self[0] == check[0];
 }
 
-std::vector<xcb_window_t> WindowTree::topLevelIds()
+std::vector<xcb_window_t> WindowTree::topLevelIds(bool ewmh)
 {
-    if (hasEwmhManager()) {
+    if (ewmh) {
         auto r = reply(c_, xcb_get_property_reply,
                        xcb_get_property(c_, 0, root_, atoms_.clientListStacking, XCB_ATOM_WINDOW, 0, ~0u >> 2));
         if (r && r->type == XCB_ATOM_WINDOW) {
@@ -77,7 +78,7 @@ std::optional<xcb_window_t> WindowTree::topLevelOf(xcb_window_t window)
     return std::nullopt;
 }
 
-WindowTree::Described WindowTree::describe(const std::vector<xcb_window_t>& ids, bool topLevel,
+WindowTree::Described WindowTree::describe(const std::vector<xcb_window_t>& ids, bool topLevel, bool ewmh,
                                            std::vector<std::size_t>* kept)
 {
     struct Asked {
@@ -107,6 +108,7 @@ WindowTree::Described WindowTree::describe(const std::vector<xcb_window_t>& ids,
     }
 
     Described out;
+    std::vector<xcb_window_t> parents; // of each window described
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const Asked& a = asked[i];
         auto attributes = reply(c_, xcb_get_window_attributes_reply, a.attributes);
@@ -130,7 +132,8 @@ WindowTree::Described WindowTree::describe(const std::vector<xcb_window_t>& ids,
 
         WindowInfo info;
         info.id = ids[i];
-        info.title = text(netName.get(), atoms_.utf8String).value_or(text(name.get(), atoms_.utf8String).value_or(QString()));
+        info.title = text(netName.get(), atoms_.utf8String, atoms_.compoundText)
+                         .value_or(text(name.get(), atoms_.utf8String, atoms_.compoundText).value_or(QString()));
         info.client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
         const int border = geometry->border_width;
         QMargins frame(border, border, border, border);
@@ -138,16 +141,65 @@ WindowTree::Described WindowTree::describe(const std::vector<xcb_window_t>& ids,
             frame += QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])); // left, right, top, bottom
         info.frame = info.client.marginsAdded(frame);
         info.visible = viewable;
-        const auto states = words(state.get());
-        const auto icccm = words(icccmState.get());
-        info.minimized = std::find(states.begin(), states.end(), atoms_.wmStateHidden) != states.end() ||
-                         (!icccm.empty() && icccm[0] == kIconicState);
+        if (ewmh) {
+            // The manager says so. Its ICCCM state says Iconic also for a
+            // shaded window and one on another desktop.
+            const auto states = words(state.get());
+            info.minimized = std::find(states.begin(), states.end(), atoms_.wmStateHidden) != states.end();
+        } else {
+            // The state may be left over from a manager that has gone: a
+            // window that shows is not minimized.
+            const auto icccm = words(icccmState.get());
+            info.minimized = !viewable && !icccm.empty() && icccm[0] == kIconicState;
+        }
         out.windows.push_back(std::move(info));
+        parents.push_back(tree ? tree->parent : root_);
         out.children.push_back(treeChildren(tree.get()));
         if (kept)
             kept->push_back(i);
     }
+    if (topLevel)
+        takeFramesFromAncestors(out.windows, parents);
     return out;
+}
+
+void WindowTree::takeFramesFromAncestors(std::vector<WindowInfo>& windows, const std::vector<xcb_window_t>& parents)
+{
+    // Under a reparenting manager the frame is the window's ancestor
+    // directly under the root, whatever the client's size says: a shaded
+    // window's frame is its title bar alone. Walked level by level, one
+    // round trip each.
+    struct Walk {
+        std::size_t index;
+        xcb_window_t window;
+    };
+    std::vector<Walk> walking, found;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (parents[i] != root_ && parents[i] != XCB_NONE)
+            walking.push_back({i, parents[i]});
+    for (int depth = 0; depth < 16 && !walking.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (const Walk& w : walking)
+            cookies.push_back(xcb_query_tree(c_, w.window));
+        std::vector<Walk> next;
+        for (std::size_t k = 0; k < walking.size(); ++k) {
+            auto tree = reply(c_, xcb_query_tree_reply, cookies[k]);
+            if (!tree)
+                continue; // gone meanwhile: keep the frame worked out
+            if (tree->parent == root_)
+                found.push_back(walking[k]);
+            else
+                next.push_back({walking[k].index, tree->parent});
+        }
+        walking = std::move(next);
+    }
+    std::vector<xcb_get_geometry_cookie_t> cookies;
+    for (const Walk& w : found)
+        cookies.push_back(xcb_get_geometry(c_, w.window));
+    for (std::size_t k = 0; k < found.size(); ++k)
+        if (auto g = reply(c_, xcb_get_geometry_reply, cookies[k]))
+            windows[found[k].index].frame =
+                QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
 }
 
 void WindowTree::addChildren(std::vector<WindowInfo>& windows, std::vector<std::vector<xcb_window_t>> children)
@@ -166,7 +218,7 @@ void WindowTree::addChildren(std::vector<WindowInfo>& windows, std::vector<std::
                 owner.push_back(p);
             }
         std::vector<std::size_t> kept;
-        Described level = describe(ids, false, &kept);
+        Described level = describe(ids, false, false, &kept);
         for (std::size_t k = 0; k < level.windows.size(); ++k) {
             WindowInfo* parent = parents[owner[kept[k]]];
             level.windows[k].parent = parent->id;
@@ -188,7 +240,8 @@ void WindowTree::addChildren(std::vector<WindowInfo>& windows, std::vector<std::
 
 std::vector<WindowInfo> WindowTree::snapshot()
 {
-    Described top = describe(topLevelIds(), true, nullptr);
+    const bool ewmh = hasEwmhManager();
+    Described top = describe(topLevelIds(ewmh), true, ewmh, nullptr);
     addChildren(top.windows, std::move(top.children));
     return std::move(top.windows);
 }
@@ -196,7 +249,8 @@ std::vector<WindowInfo> WindowTree::snapshot()
 std::optional<WindowInfo> WindowTree::active()
 {
     std::optional<xcb_window_t> window;
-    if (hasEwmhManager()) {
+    const bool ewmh = hasEwmhManager();
+    if (ewmh) {
         const auto r = words(reply(c_, xcb_get_property_reply, askProperty(c_, root_, atoms_.activeWindow)).get());
         if (!r.empty() && r[0] != XCB_NONE)
             window = r[0];
@@ -206,7 +260,7 @@ std::optional<WindowInfo> WindowTree::active()
     }
     if (!window)
         return std::nullopt;
-    Described d = describe({*window}, true, nullptr);
+    Described d = describe({*window}, true, ewmh, nullptr);
     if (d.windows.empty())
         return std::nullopt;
     addChildren(d.windows, std::move(d.children));

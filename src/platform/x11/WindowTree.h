@@ -26,7 +26,7 @@ public:
 private:
     struct Atoms {
         xcb_atom_t clientListStacking, activeWindow, supportingWmCheck, wmName, utf8String, frameExtents, wmState,
-            wmStateHidden, icccmState;
+            wmStateHidden, icccmState, compoundText;
     };
     struct Described {
         std::vector<WindowInfo> windows;
@@ -34,12 +34,17 @@ private:
     };
 
     bool hasEwmhManager();
-    std::vector<xcb_window_t> topLevelIds();
+    std::vector<xcb_window_t> topLevelIds(bool ewmh);
     std::optional<xcb_window_t> topLevelOf(xcb_window_t window);
     // Describes the windows in order, leaving out those that are gone or take
     // input only and, among child windows, those that are not viewable. kept
-    // receives the index in ids of each window described.
-    Described describe(const std::vector<xcb_window_t>& ids, bool topLevel, std::vector<std::size_t>* kept);
+    // receives the index in ids of each window described. ewmh: an EWMH
+    // window manager runs (its state decides what is minimized).
+    Described describe(const std::vector<xcb_window_t>& ids, bool topLevel, bool ewmh,
+                       std::vector<std::size_t>* kept);
+    // Top-level windows: the frame is the ancestor under the root, when the
+    // window manager has put the window into one (parents: each window's).
+    void takeFramesFromAncestors(std::vector<WindowInfo>& windows, const std::vector<xcb_window_t>& parents);
     void addChildren(std::vector<WindowInfo>& windows, std::vector<std::vector<xcb_window_t>> children);
 
     xcb_connection_t* c_;

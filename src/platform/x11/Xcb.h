@@ -2,6 +2,8 @@
 // Small helpers over xcb shared by the X11 backend. Only the backend's own
 // sources include this header.
 
+#include "platform/x11/CompoundText.h"
+
 #include <QString>
 
 #include <xcb/xcb.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -60,8 +63,10 @@ inline std::vector<std::uint32_t> words(const xcb_get_property_reply_t* r)
     return std::vector<std::uint32_t>(p, p + xcb_get_property_value_length(r) / 4);
 }
 
-// A text property, UTF8_STRING or Latin-1.
-inline std::optional<QString> text(const xcb_get_property_reply_t* r, xcb_atom_t utf8String)
+// A text property: UTF8_STRING, COMPOUND_TEXT (when its atom is given) or
+// STRING, which is Latin-1.
+inline std::optional<QString> text(const xcb_get_property_reply_t* r, xcb_atom_t utf8String,
+                                   xcb_atom_t compoundText = XCB_NONE)
 {
     if (!r || r->format != 8 || r->type == XCB_NONE)
         return std::nullopt;
@@ -69,8 +74,11 @@ inline std::optional<QString> text(const xcb_get_property_reply_t* r, xcb_atom_t
     int n = xcb_get_property_value_length(r);
     while (n > 0 && p[n - 1] == '\0')
         --n;
-    // STRING is Latin-1; COMPOUND_TEXT without escape sequences is too.
-    return r->type == utf8String ? QString::fromUtf8(p, n) : QString::fromLatin1(p, n);
+    if (r->type == utf8String)
+        return QString::fromUtf8(p, n);
+    if (compoundText != XCB_NONE && r->type == compoundText)
+        return decodeCompoundText(std::string_view(p, std::size_t(n)));
+    return QString::fromLatin1(p, n);
 }
 
 // XCB_NONE when the server could not be asked.
