@@ -251,9 +251,12 @@ std::optional<WindowInfo> WindowTree::active()
     std::optional<xcb_window_t> window;
     const bool ewmh = hasEwmhManager();
     if (ewmh) {
-        const auto r = words(reply(c_, xcb_get_property_reply, askProperty(c_, root_, atoms_.activeWindow)).get());
-        if (!r.empty() && r[0] != XCB_NONE)
-            window = r[0];
+        auto r = reply(c_, xcb_get_property_reply, askProperty(c_, root_, atoms_.activeWindow));
+        for (const std::uint32_t id : words(r.get())) {
+            if (id != XCB_NONE)
+                window = id;
+            break;
+        }
     } else if (auto focus = reply(c_, xcb_get_input_focus_reply, xcb_get_input_focus(c_))) {
         if (focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT)
             window = topLevelOf(focus->focus);
