@@ -1,3 +1,4 @@
+#include "core/Error.h"
 #include "core/image/ColorReduction.h"
 #include "core/image/Palettes.h"
 #include "core/image/ReduceSimd.h"
@@ -218,6 +219,35 @@ TEST(Reduce, ConversionMapsEveryPixelByTheRules)
             }
         }
     }
+}
+
+// Rows held elsewhere (a screen's shared memory): wider strides, and X bytes
+// and padding holding anything, convert exactly as the bitmap does.
+TEST(Reduce, ForeignRowsConvertAsTheSameBitmapDoes)
+{
+    const Bitmap src = photo(PixelFormat::Bpp32);
+    const std::size_t stride = std::size_t(src.width()) * 4 + 12;
+    std::vector<std::uint8_t> held(stride * std::size_t(src.height()), 0xCC);
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            std::memcpy(held.data() + std::size_t(y) * stride + 4 * std::size_t(x), src.row(y) + 4 * x, 3);
+            held[std::size_t(y) * stride + 4 * std::size_t(x) + 3] = std::uint8_t(0xA5 + x);
+        }
+    const PixelRows32 rows(held.data(), stride, src.width(), src.height());
+    for (PixelFormat to : kFormats) {
+        for (bool fast : {true, false}) {
+            detail::allowAvx2(fast);
+            Bitmap out(src.width(), src.height(), to);
+            convertPixels(rows, out);
+            detail::allowAvx2(true);
+            const Bitmap want = convertFormat(src, to);
+            for (int y = 0; y < src.height(); ++y)
+                ASSERT_EQ(std::memcmp(out.row(y), want.row(y), out.stride()), 0)
+                    << "format " << int(to) << (fast ? " fast" : " tables") << " row " << y;
+        }
+    }
+    Bitmap other(src.width(), src.height() + 1, PixelFormat::Bpp8);
+    EXPECT_THROW(convertPixels(rows, other), EInvalidImage);
 }
 
 TEST(Reduce, TargetsCarryTheirFixedTables)

@@ -161,7 +161,7 @@ void mapRowTo(PixelFormat target, const std::uint32_t* in, std::uint32_t* out, i
     }
 }
 
-// Unpacks a row of a direct-colour source into 0x00RRGGBB words.
+// Unpacks a row of a 15-, 16- or 24-bit source into 0x00RRGGBB words.
 void readDirectRow(const Bitmap& src, int y, std::uint32_t* out)
 {
     const std::uint8_t* r = src.row(y);
@@ -184,13 +184,6 @@ void readDirectRow(const Bitmap& src, int y, std::uint32_t* out)
     case PixelFormat::Bpp24:
         for (int x = 0; x < n; ++x)
             out[x] = (std::uint32_t(r[3 * x + 2]) << 16) | (std::uint32_t(r[3 * x + 1]) << 8) | r[3 * x];
-        break;
-    case PixelFormat::Bpp32:
-        for (int x = 0; x < n; ++x) {
-            std::uint32_t v;
-            std::memcpy(&v, r + 4 * x, 4);
-            out[x] = v & 0xFFFFFF;
-        }
         break;
     default:
         break;
@@ -265,8 +258,8 @@ void writeRow(PixelFormat target, const std::uint32_t* codes, int n, std::uint8_
 
 // The common case in one pass, without row buffers: a 24- or 32-bit
 // picture (a capture) into 4 or 8 bits.
-template <int SourceBytes, PixelFormat Target>
-void reduceDirect(const Bitmap& src, Bitmap& dst)
+template <int SourceBytes, PixelFormat Target, class Source>
+void reduceDirect(const Source& src, Bitmap& dst)
 {
     const int n = src.width();
     for (int y = 0; y < src.height(); ++y) {
@@ -345,6 +338,67 @@ void reduceDirect(const Bitmap& src, Bitmap& dst)
     }
 }
 
+// A 32-bit bitmap's rows, for reading only.
+PixelRows32 rowsOf(const Bitmap& b)
+{
+    return PixelRows32(const_cast<std::uint8_t*>(b.data()), b.stride(), b.width(), b.height());
+}
+
+// 32-bit rows with the X byte cleared.
+void copyRows32(const PixelRows32& src, Bitmap& dst)
+{
+    const int n = src.width();
+    for (int y = 0; y < src.height(); ++y) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* out = dst.row(y);
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+        for (; x + 4 <= n; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x),
+                             _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)), mask));
+#endif
+        for (; x < n; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, in + 4 * x, 4);
+            v &= 0xFFFFFF;
+            std::memcpy(out + 4 * x, &v, 4);
+        }
+    }
+}
+
+// Monochrome: a bit per pixel, set for exact white, eight pixels a byte.
+void monochromeRows32(const PixelRows32& src, Bitmap& dst)
+{
+    const int n = src.width();
+    for (int y = 0; y < src.height(); ++y) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* out = dst.row(y);
+        int x = 0;
+#if defined(__SSE2__)
+        // The compare sets pixel i's mask bit i; rows want it at 7 - i.
+        static constexpr std::uint8_t kReversed[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+        const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+        for (; x + 8 <= n; x += 8) {
+            const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)), mask);
+            const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x + 16)), mask);
+            const int low = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, mask)));
+            const int high = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, mask)));
+            out[x >> 3] = std::uint8_t(kReversed[low] << 4 | kReversed[high]);
+        }
+#endif
+        for (; x < n; x += 8) {
+            unsigned byte = 0;
+            for (int i = 0; i < 8 && x + i < n; ++i) {
+                std::uint32_t v;
+                std::memcpy(&v, in + 4 * (x + i), 4);
+                byte |= unsigned((v & 0xFFFFFF) == 0xFFFFFF) << (7 - i);
+            }
+            out[x >> 3] = std::uint8_t(byte);
+        }
+    }
+}
+
 // Draws every pixel of src into a new bitmap of the target format with its
 // fixed table.
 Bitmap mapInto(const Bitmap& src, PixelFormat target)
@@ -352,14 +406,15 @@ Bitmap mapInto(const Bitmap& src, PixelFormat target)
     Bitmap dst(src.width(), src.height(), target);
     if (src.empty())
         return dst;
-    const bool b32 = src.format() == PixelFormat::Bpp32, b24 = src.format() == PixelFormat::Bpp24;
-    if ((b32 || b24) && (target == PixelFormat::Bpp8 || target == PixelFormat::Bpp4)) {
-        if (b32 && detail::reduceAvx2(src, dst))
-            return dst;
+    if (src.format() == PixelFormat::Bpp32) {
+        convertPixels(rowsOf(src), dst);
+        return dst;
+    }
+    if (src.format() == PixelFormat::Bpp24 && (target == PixelFormat::Bpp8 || target == PixelFormat::Bpp4)) {
         if (target == PixelFormat::Bpp8)
-            b32 ? reduceDirect<4, PixelFormat::Bpp8>(src, dst) : reduceDirect<3, PixelFormat::Bpp8>(src, dst);
+            reduceDirect<3, PixelFormat::Bpp8>(src, dst);
         else
-            b32 ? reduceDirect<4, PixelFormat::Bpp4>(src, dst) : reduceDirect<3, PixelFormat::Bpp4>(src, dst);
+            reduceDirect<3, PixelFormat::Bpp4>(src, dst);
         return dst;
     }
     const int n = src.width();
@@ -417,6 +472,46 @@ Bitmap convertFormat(const Bitmap& source, PixelFormat format)
         return b;
     }
     return mapInto(source, format);
+}
+
+void convertPixels(const PixelRows32& source, Bitmap& target)
+{
+    if (source.width() != target.width() || source.height() != target.height())
+        throw EInvalidImage("The pixels do not fit the picture");
+    if (target.empty())
+        return;
+    switch (target.format()) {
+    case PixelFormat::Bpp32:
+        copyRows32(source, target);
+        return;
+    case PixelFormat::Bpp1:
+        monochromeRows32(source, target);
+        return;
+    case PixelFormat::Bpp8:
+        if (!detail::reduceAvx2(source, target))
+            reduceDirect<4, PixelFormat::Bpp8>(source, target);
+        return;
+    case PixelFormat::Bpp4:
+        if (!detail::reduceAvx2(source, target))
+            reduceDirect<4, PixelFormat::Bpp4>(source, target);
+        return;
+    case PixelFormat::None:
+        throw EInvalidImage("Unsupported pixel format");
+    default:
+        break;
+    }
+    const int n = source.width();
+    std::vector<std::uint32_t> colors(static_cast<std::size_t>(n)), codes(static_cast<std::size_t>(n));
+    for (int y = 0; y < source.height(); ++y) {
+        const std::uint8_t* in = source.row(y);
+        for (int x = 0; x < n; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, in + 4 * x, 4);
+            colors[std::size_t(x)] = v & 0xFFFFFF;
+        }
+        mapRowTo(target.format(), colors.data(), codes.data(), n);
+        writeRow(target.format(), codes.data(), n, target.row(y));
+    }
 }
 
 } // namespace core

@@ -8,6 +8,7 @@
 // targets keep the top 5 (6) bits of each channel.
 
 #include "core/image/Bitmap.h"
+#include "core/image/PixelRows.h"
 
 #include <cstdint>
 
@@ -29,6 +30,12 @@ Bitmap ReduceColorDepth(ReduceTarget target, const Bitmap& source);
 // fixed table, as above). The same format is a copy that keeps the source's
 // own palette. The transparent colour is not carried over: only pixels are.
 Bitmap convertFormat(const Bitmap& source, PixelFormat format);
+
+// Draws 32-bit rows into a target of their size, by the rules above, in one
+// pass and without a copy of the rows: how a capture turns the screen's
+// pixels into its bitmap. A 32-bit target gets them with a zero X byte.
+// Throws EInvalidImage when the sizes differ.
+void convertPixels(const PixelRows32& source, Bitmap& target);
 
 // The nearest-colour rules on single colours, for callers that map colours
 // one at a time (and for tests).

@@ -143,7 +143,7 @@ GLINTOR_AVX2 inline __m128i nibbles(__m256i index)
     return _mm_packus_epi16(words, words);
 }
 
-GLINTOR_AVX2 void reduceRows(const Bitmap& src, Bitmap& dst)
+GLINTOR_AVX2 void reduceRows(const PixelRows32& src, Bitmap& dst)
 {
     const bool eight = dst.format() == PixelFormat::Bpp8;
     const int n = src.width();
@@ -199,10 +199,10 @@ bool rampMatchesPalette()
 
 } // namespace
 
-bool reduceAvx2(const Bitmap& src, Bitmap& dst)
+bool reduceAvx2(const PixelRows32& src, Bitmap& dst)
 {
     static const bool usable = __builtin_cpu_supports("avx2") && rampMatchesPalette();
-    if (!usable || !avx2Allowed || src.format() != PixelFormat::Bpp32 ||
+    if (!usable || !avx2Allowed ||
         (dst.format() != PixelFormat::Bpp8 && dst.format() != PixelFormat::Bpp4))
         return false;
     reduceRows(src, dst);
@@ -211,7 +211,7 @@ bool reduceAvx2(const Bitmap& src, Bitmap& dst)
 
 #else
 
-bool reduceAvx2(const Bitmap&, Bitmap&) { return false; }
+bool reduceAvx2(const PixelRows32&, Bitmap&) { return false; }
 
 #endif
 

@@ -4,12 +4,13 @@
 // ColorReduction.cpp, computed without tables.
 
 #include "core/image/Bitmap.h"
+#include "core/image/PixelRows.h"
 
 namespace core::detail {
 
-// Draws the 32-bit src into dst (4 bit: 16 colours, 8 bit: halftone) of
+// Draws the 32-bit rows into dst (4 bit: 16 colours, 8 bit: halftone) of
 // the same size. False, with nothing done, when the processor cannot.
-bool reduceAvx2(const Bitmap& src, Bitmap& dst);
+bool reduceAvx2(const PixelRows32& src, Bitmap& dst);
 
 // Tests switch the fast path off to check the table path on machines that
 // have AVX2; on by default.
