@@ -1,5 +1,8 @@
 #include "platform/Desktop.h"
 
+#include "core/image/ColorReduction.h"
+
+#include <algorithm>
 #include <cassert>
 
 namespace platform {
@@ -33,6 +36,14 @@ core::PixelFormat displayPixelFormat()
     default:
         return core::PixelFormat::Bpp32;
     }
+}
+
+core::Bitmap Desktop::grabScreen(const QRect& area)
+{
+    core::Bitmap out(std::max(area.width(), 0), std::max(area.height(), 0), core::PixelFormat::Bpp32);
+    if (!out.empty())
+        readScreen(area, [&](const core::PixelRows32& rows) { core::convertPixels(rows, out); });
+    return out;
 }
 
 } // namespace platform

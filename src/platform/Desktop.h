@@ -5,6 +5,7 @@
 
 #include "core/image/Bitmap.h"
 #include "core/image/Cursor.h"
+#include "core/image/PixelRows.h"
 #include "platform/OpenWith.h"
 
 #include <QPoint>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,15 +41,27 @@ public:
     virtual QRect screenRect() const = 0;
     // Bits per pixel of the display's pixels (32 on a depth-24 X display).
     virtual int displayBitsPerPixel() const = 0;
-    // Pixels of an area of the screen as a 32-bit bitmap; the part outside
-    // the screen is black.
-    virtual core::Bitmap grabScreen(const QRect& area) = 0;
+    // Pixels of an area of the screen, handed to `use` as 32-bit rows of the
+    // area's size while they are at hand; the part outside the screen is
+    // black. The rows are the desktop's own memory, filled again by the next
+    // read: `use` may change them but must not keep them.
+    virtual void readScreen(const QRect& area, const std::function<void(const core::PixelRows32&)>& use) = 0;
+    // The same pixels as a 32-bit bitmap.
+    core::Bitmap grabScreen(const QRect& area);
 
     // Top-level windows, topmost first, hidden and minimized ones flagged as
     // such, each with its visible child windows (topmost first).
     virtual std::vector<WindowInfo> windowSnapshot() = 0;
     // The window that has the input focus, if any.
     virtual std::optional<WindowInfo> foregroundWindow() = 0;
+
+    // After the program hid one of its windows: waits until the window is
+    // off the screen and another window has become active, so that what the
+    // user worked in shows again. Gives up after limitMs, when no other
+    // window takes over; false then.
+    virtual bool waitUntilHidden(WindowId window, int limitMs) = 0;
+    // Waits until what the program's own windows have drawn is on the screen.
+    virtual void waitForDrawing() = 0;
 
     // The pointer.
     virtual QPoint cursorPos() = 0;

@@ -10,7 +10,7 @@ FakeDesktop::FakeDesktop() : screen(1280, 800, core::PixelFormat::Bpp32) {}
 
 QRect FakeDesktop::screenRect() const { return QRect(0, 0, screen.width(), screen.height()); }
 
-core::Bitmap FakeDesktop::grabScreen(const QRect& area)
+void FakeDesktop::readScreen(const QRect& area, const std::function<void(const core::PixelRows32&)>& use)
 {
     grabs.push_back(area);
     core::Bitmap out(std::max(area.width(), 0), std::max(area.height(), 0), core::PixelFormat::Bpp32);
@@ -20,7 +20,15 @@ core::Bitmap FakeDesktop::grabScreen(const QRect& area)
             if (sx >= 0 && sy >= 0 && sx < screen.width() && sy < screen.height())
                 out.setPixel(x, y, screen.pixel(sx, sy));
         }
-    return out;
+    use(core::PixelRows32(out.data(), out.stride(), out.width(), out.height()));
+}
+
+bool FakeDesktop::waitUntilHidden(WindowId window, int)
+{
+    hideWaits.push_back(window);
+    if (onHide)
+        onHide();
+    return hideTakesEffect;
 }
 
 bool FakeDesktop::confineCursor(const std::optional<QRect>& area)

@@ -22,6 +22,9 @@ public:
     bool openSucceeds = true;                 // what opening reports
     bool openForReal = false;                 // run xdg-open (a stub on PATH) instead
     int confineFailures = 0;                  // the next confinements to refuse
+    bool hideTakesEffect = true;              // what waitUntilHidden answers
+    std::function<void()> onHide;             // runs as the program waits for a hide (the window
+                                              // manager activating another window, say)
 
     // What the program did.
     int beeps = 0;
@@ -30,12 +33,16 @@ public:
     std::vector<std::optional<QRect>> confinementHistory;
     std::vector<QRect> grabs;
     std::vector<WindowId> closeButtonOnly;
+    std::vector<WindowId> hideWaits;
+    int drawingWaits = 0;
 
     QRect screenRect() const override;
     int displayBitsPerPixel() const override { return 32; }
-    core::Bitmap grabScreen(const QRect& area) override;
+    void readScreen(const QRect& area, const std::function<void(const core::PixelRows32&)>& use) override;
     std::vector<WindowInfo> windowSnapshot() override { return windows; }
     std::optional<WindowInfo> foregroundWindow() override { return foreground; }
+    bool waitUntilHidden(WindowId window, int limitMs) override;
+    void waitForDrawing() override { ++drawingWaits; }
     QPoint cursorPos() override { return pointer; }
     void setCursorPos(const QPoint& pos) override { pointer = pos; }
     bool confineCursor(const std::optional<QRect>& area) override;

@@ -40,20 +40,24 @@ TEST(Pixels, ZPixmapLayoutsBecomeBlueGreenRedZero)
     };
     for (const auto& c : cases) {
         ASSERT_NO_THROW(platform::x11::requireCapturable(c.layout));
-        // Two rows of two pixels, rows padded to 12 bytes; placed at (1, 2).
-        std::array<std::uint8_t, 24> src{};
+        // Two rows of two pixels, rows padded to 12 bytes.
+        std::array<std::uint8_t, 24> pixels{};
+        pixels.fill(0xEE);
         for (std::size_t row = 0; row < 2; ++row)
             for (std::size_t px = 0; px < 2; ++px)
-                std::copy(c.bytes.begin(), c.bytes.end(), src.begin() + long(row * 12 + px * 4));
-        core::Bitmap b(4, 4, core::PixelFormat::Bpp32);
-        b.fill(0xFFFFFF);
-        platform::x11::copyZPixmap(c.layout, src.data(), 12, 2, 2, b, 1, 2);
-        EXPECT_EQ(b.pixel(1, 2), core::Color(0x332211)) << int(c.bytes[0]);
-        EXPECT_EQ(b.pixel(2, 3), core::Color(0x332211));
-        EXPECT_EQ(b.row(3)[2 * 4 + 3], 0) << "fourth byte cleared";
-        EXPECT_EQ(b.pixel(0, 2), core::Color(0xFFFFFF)) << "outside the area untouched";
-        EXPECT_EQ(b.pixel(3, 3), core::Color(0xFFFFFF));
+                std::copy(c.bytes.begin(), c.bytes.end(), pixels.begin() + long(row * 12 + px * 4));
+        platform::x11::toBlueGreenRed(c.layout, pixels.data(), 12, 2, 2);
+        for (std::size_t at : {0u, 4u, 12u, 16u})
+            EXPECT_EQ((std::array<std::uint8_t, 4>{pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]}),
+                      (std::array<std::uint8_t, 4>{0x33, 0x22, 0x11, 0x00}))
+                << int(c.bytes[0]) << " at " << at;
+        EXPECT_EQ(pixels[8], 0xEE) << "row padding untouched";
+        EXPECT_EQ(pixels[23], 0xEE);
     }
+    EXPECT_TRUE(platform::x11::isBlueGreenRedX(cases[0].layout));
+    EXPECT_TRUE(platform::x11::isBlueGreenRedX(cases[2].layout));
+    EXPECT_FALSE(platform::x11::isBlueGreenRedX(cases[1].layout));
+    EXPECT_FALSE(platform::x11::isBlueGreenRedX(cases[3].layout));
 }
 
 TEST(Pixels, OtherDisplayFormatsAreRefusedClearly)

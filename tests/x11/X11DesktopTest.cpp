@@ -2,6 +2,7 @@
 
 #include "Support.h"
 
+#include "core/image/ColorReduction.h"
 #include "platform/x11/ScreenGrabber.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -112,6 +113,16 @@ TEST_F(X11DesktopTest, GrabScreenIsBlackOutsideTheScreen)
             const QRgb expected = (px >= 10 || y >= 10) ? 0 : rgbAt(farCorner, px, y);
             ASSERT_EQ(rgbAt(bottomRight, px, y), expected) << px << "," << y;
         }
+    // Larger than the screen: more than the shared memory holds.
+    const core::Bitmap all = desktop.grabScreen(screen.adjusted(-3, -2, 4, 1));
+    ASSERT_EQ(all.width(), screen.width() + 7);
+    for (int y : {0, 1, all.height() - 1})
+        for (int px = 0; px < all.width(); ++px)
+            ASSERT_EQ(rgbAt(all, px, y), 0u) << px << "," << y;
+    EXPECT_EQ(rgbAt(all, 2, 2), 0u);
+    EXPECT_EQ(rgbAt(all, 3, 2), rgbAt(corner, 0, 0));
+    EXPECT_EQ(rgbAt(all, all.width() - 5, all.height() - 2), rgbAt(farCorner, 9, 9));
+    EXPECT_EQ(rgbAt(all, all.width() - 4, all.height() - 2), 0u);
     // Wholly outside, and empty.
     const core::Bitmap outside = desktop.grabScreen(QRect(screen.width() + 5, 0, 8, 4));
     ASSERT_EQ(outside.width(), 8);
@@ -124,17 +135,24 @@ TEST_F(X11DesktopTest, GrabScreenIsBlackOutsideTheScreen)
 TEST_F(X11DesktopTest, SharedMemoryAndPlainReadsAgree)
 {
     PaintedWindow w(QStringLiteral("shm"));
-    show(w, QPoint(100, 100));
+    show(w, QPoint(20, 40));
     ASSERT_TRUE(activateAndWait(desktop, x, w.winId()));
     paintedPixels(w);
 
     platform::x11::ScreenGrabber shared(x.c(), x.screen());
     platform::x11::ScreenGrabber plain(x.c(), x.screen(), false);
-    const QRect area(w.mapToGlobal(QPoint(-30, -40)), w.size() + QSize(60, 80));
-    const core::Bitmap a = shared.grab(area);
+    // From off the screen's corner to past the window: both put black
+    // around what they read.
+    const QRect area(QPoint(-30, -40), w.mapToGlobal(QPoint(w.width() + 30, w.height() + 40)));
+    const auto grab = [&](platform::x11::ScreenGrabber& g) {
+        core::Bitmap out(area.width(), area.height(), core::PixelFormat::Bpp32);
+        g.read(area, [&](const core::PixelRows32& rows) { core::convertPixels(rows, out); });
+        return out;
+    };
+    const core::Bitmap a = grab(shared);
     EXPECT_TRUE(shared.usesSharedMemory()) << "the server refused MIT-SHM";
     EXPECT_FALSE(plain.usesSharedMemory());
-    EXPECT_TRUE(sameBitmaps(a, plain.grab(area)));
+    EXPECT_TRUE(sameBitmaps(a, grab(plain)));
 }
 
 TEST_F(X11DesktopTest, SnapshotDescribesWindowsInStackingOrder)

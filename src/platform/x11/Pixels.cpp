@@ -46,20 +46,24 @@ std::size_t zpixmapStride(const PixelLayout& l, int width)
     return (bits + pad - 1) / pad * (pad / 8);
 }
 
-void copyZPixmap(const PixelLayout& l, const std::uint8_t* pixels, std::size_t stride, int width, int height,
-                 core::Bitmap& into, int x, int y)
+bool isBlueGreenRedX(const PixelLayout& l)
+{
+    return !l.msbFirst && l.bitsPerPixel == 32 && l.redMask == 0xFF0000 && l.greenMask == 0x00FF00 &&
+           l.blueMask == 0x0000FF;
+}
+
+void toBlueGreenRed(const PixelLayout& l, std::uint8_t* pixels, std::size_t stride, int width, int height)
 {
     const int rs = std::countr_zero(l.redMask), gs = std::countr_zero(l.greenMask),
               bs = std::countr_zero(l.blueMask);
     for (int row = 0; row < height; ++row) {
-        const std::uint8_t* src = pixels + std::size_t(row) * stride;
-        std::uint8_t* dst = into.row(y + row) + std::size_t(x) * 4;
-        for (int col = 0; col < width; ++col, src += 4, dst += 4) {
-            const std::uint32_t p = readWord(src, l.msbFirst);
-            dst[0] = std::uint8_t(p >> bs);
-            dst[1] = std::uint8_t(p >> gs);
-            dst[2] = std::uint8_t(p >> rs);
-            dst[3] = 0;
+        std::uint8_t* p = pixels + std::size_t(row) * stride;
+        for (int col = 0; col < width; ++col, p += 4) {
+            const std::uint32_t v = readWord(p, l.msbFirst);
+            p[0] = std::uint8_t(v >> bs);
+            p[1] = std::uint8_t(v >> gs);
+            p[2] = std::uint8_t(v >> rs);
+            p[3] = 0;
         }
     }
 }

@@ -31,11 +31,13 @@ void requireCapturable(const PixelLayout& layout);
 // Bytes one row of a ZPixmap image of this width takes.
 std::size_t zpixmapStride(const PixelLayout& layout, int width);
 
-// Copies a width x height ZPixmap image (rows stride bytes apart) into the
-// 32 bit bitmap with its top-left corner at (x, y), as B,G,R and a zero
-// fourth byte. The layout must be capturable and the area inside the bitmap.
-void copyZPixmap(const PixelLayout& layout, const std::uint8_t* pixels, std::size_t stride, int width,
-                 int height, core::Bitmap& into, int x, int y);
+// Whether ZPixmap pixels of this layout already are B,G,R,X bytes (the
+// usual layout, handed on as it comes).
+bool isBlueGreenRedX(const PixelLayout& layout);
+
+// Rewrites a width x height ZPixmap image (rows stride bytes apart) in place
+// as B,G,R and a zero fourth byte. The layout must be capturable.
+void toBlueGreenRed(const PixelLayout& layout, std::uint8_t* pixels, std::size_t stride, int width, int height);
 
 // A cursor image as XFixes reports it (ARGB words, colour premultiplied by
 // alpha) as a 32 bit picture with straight alpha in its fourth byte.

@@ -1,6 +1,7 @@
 #include "platform/x11/ScreenGrabber.h"
 
 #include "core/Error.h"
+#include "core/image/Bitmap.h"
 #include "platform/x11/Xcb.h"
 
 #include <xcb/shm.h>
@@ -9,6 +10,8 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace platform::x11 {
 namespace {
@@ -44,11 +47,33 @@ bool serverHasShm(xcb_connection_t* c)
     return reply(c, xcb_shm_query_version_reply, xcb_shm_query_version(c)) != nullptr;
 }
 
+// Moves rows of `from` bytes, `fromStride` apart at the start of `buffer`,
+// to (dx, dy) of a picture with `stride` bytes a row and `rows` rows, in
+// the same buffer, and blackens the rest. The last row moves first: a row
+// never lands on one that has not moved yet.
+void spreadInPlace(std::uint8_t* buffer, std::size_t fromStride, std::size_t from, int count, std::size_t stride,
+                   int rows, std::size_t dx, int dy)
+{
+    for (int r = count - 1; r >= 0; --r)
+        std::memmove(buffer + std::size_t(dy + r) * stride + dx, buffer + std::size_t(r) * fromStride, from);
+    for (int y = 0; y < rows; ++y) {
+        std::uint8_t* row = buffer + std::size_t(y) * stride;
+        if (y < dy || y >= dy + count) {
+            std::memset(row, 0, stride);
+        } else {
+            std::memset(row, 0, dx);
+            std::memset(row + dx + from, 0, stride - dx - from);
+        }
+    }
+}
+
+} // namespace
+
 // A System V segment that the server has attached; detached and removed on
 // every path.
-class SharedSegment {
+class ScreenGrabber::SharedSegment {
 public:
-    SharedSegment(xcb_connection_t* c, std::size_t size) : c_(c)
+    SharedSegment(xcb_connection_t* c, std::size_t size) : c_(c), size_(size)
     {
         id_ = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
         if (id_ == -1)
@@ -64,8 +89,10 @@ public:
     }
     ~SharedSegment()
     {
-        if (attached_)
+        if (attached_) {
             xcb_shm_detach(c_, seg_);
+            xcb_flush(c_);
+        }
         if (addr_)
             shmdt(addr_);
     }
@@ -74,23 +101,25 @@ public:
 
     bool attached() const { return attached_; }
     xcb_shm_seg_t seg() const { return seg_; }
-    const std::uint8_t* data() const { return addr_; }
+    std::uint8_t* data() const { return addr_; }
+    std::size_t size() const { return size_; }
 
 private:
     xcb_connection_t* c_;
+    std::size_t size_;
     int id_ = -1;
     std::uint8_t* addr_ = nullptr;
     xcb_shm_seg_t seg_ = 0;
     bool attached_ = false;
 };
 
-} // namespace
-
 ScreenGrabber::ScreenGrabber(xcb_connection_t* connection, const xcb_screen_t* screen, bool allowSharedMemory)
     : c_(connection), screen_(screen), layout_(rootLayout(connection, screen)),
       shm_(allowSharedMemory && serverHasShm(connection))
 {
 }
+
+ScreenGrabber::~ScreenGrabber() = default;
 
 QRect ScreenGrabber::screenRect() const
 {
@@ -99,51 +128,90 @@ QRect ScreenGrabber::screenRect() const
     return QRect(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
 }
 
-core::Bitmap ScreenGrabber::grab(const QRect& area)
+ScreenGrabber::SharedSegment* ScreenGrabber::segmentFor(QSize screen)
 {
-    core::Bitmap out(std::max(area.width(), 0), std::max(area.height(), 0), core::PixelFormat::Bpp32);
-    const QRect part = area.intersected(screenRect());
-    if (out.empty() || part.isEmpty())
-        return out;
-    requireCapturable(layout_);
-    const int x = part.x() - area.x(), y = part.y() - area.y();
+    if (segment_ && segmentScreen_ == screen)
+        return segment_.get();
+    segment_.reset();
+    auto segment = std::make_unique<SharedSegment>(
+        c_, zpixmapStride(layout_, screen.width()) * std::size_t(std::max(screen.height(), 0)));
     // A server on another machine (or one that may not share memory with
     // us) refuses the segment; from then on ask it plainly.
-    if (shm_ && readShared(part, out, x, y))
-        return out;
-    readPlain(part, out, x, y);
-    return out;
-}
-
-bool ScreenGrabber::readShared(const QRect& part, core::Bitmap& into, int x, int y)
-{
-    const std::size_t stride = zpixmapStride(layout_, part.width());
-    SharedSegment segment(c_, stride * std::size_t(part.height()));
-    if (!segment.attached()) {
+    if (!segment->attached()) {
         shm_ = false;
-        return false;
+        return nullptr;
     }
-    auto r = reply(c_, xcb_shm_get_image_reply,
-                   xcb_shm_get_image(c_, screen_->root, std::int16_t(part.x()), std::int16_t(part.y()),
-                                     std::uint16_t(part.width()), std::uint16_t(part.height()), ~0u,
-                                     XCB_IMAGE_FORMAT_Z_PIXMAP, segment.seg(), 0));
-    if (!r || r->depth != layout_.depth || r->size < stride * std::size_t(part.height()))
-        return false;
-    copyZPixmap(layout_, segment.data(), stride, part.width(), part.height(), into, x, y);
-    return true;
+    segment_ = std::move(segment);
+    segmentScreen_ = screen;
+    return segment_.get();
 }
 
-void ScreenGrabber::readPlain(const QRect& part, core::Bitmap& into, int x, int y)
+void ScreenGrabber::read(const QRect& area, const Use& use)
 {
-    const std::size_t stride = zpixmapStride(layout_, part.width());
-    auto r = reply(c_, xcb_get_image_reply,
-                   xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, std::int16_t(part.x()),
-                                 std::int16_t(part.y()), std::uint16_t(part.width()),
-                                 std::uint16_t(part.height()), ~0u));
-    if (!r || r->depth != layout_.depth ||
-        std::size_t(xcb_get_image_data_length(r.get())) < stride * std::size_t(part.height()))
-        throw core::Exception("The screen could not be read");
-    copyZPixmap(layout_, xcb_get_image_data(r.get()), stride, part.width(), part.height(), into, x, y);
+    const int width = std::max(area.width(), 0), height = std::max(area.height(), 0);
+    if (width == 0 || height == 0) {
+        use(core::PixelRows32(nullptr, 0, width, height));
+        return;
+    }
+    if (!core::Bitmap::fits(width, height, core::PixelFormat::Bpp32))
+        throw core::EInvalidImage("The image is too large");
+    const std::size_t stride = std::size_t(width) * 4, bytes = stride * std::size_t(height);
+    const QRect screen = screenRect();
+    const QRect part = area.intersected(screen);
+    std::vector<std::uint8_t> own;
+    if (part.isEmpty()) {
+        own.assign(bytes, 0);
+        use(core::PixelRows32(own.data(), stride, width, height));
+        return;
+    }
+    requireCapturable(layout_);
+
+    // The part on the screen: into the shared segment, or a plain reply.
+    const std::size_t partStride = zpixmapStride(layout_, part.width());
+    const std::size_t partBytes = partStride * std::size_t(part.height());
+    std::uint8_t* pixels = nullptr;
+    SharedSegment* segment = shm_ ? segmentFor(screen.size()) : nullptr;
+    if (segment) {
+        auto r = reply(c_, xcb_shm_get_image_reply,
+                       xcb_shm_get_image(c_, screen_->root, std::int16_t(part.x()), std::int16_t(part.y()),
+                                         std::uint16_t(part.width()), std::uint16_t(part.height()), ~0u,
+                                         XCB_IMAGE_FORMAT_Z_PIXMAP, segment->seg(), 0));
+        if (r && r->depth == layout_.depth && r->size >= partBytes)
+            pixels = segment->data();
+        else
+            segment = nullptr;
+    }
+    Reply<xcb_get_image_reply_t> plain;
+    if (!pixels) {
+        plain = reply(c_, xcb_get_image_reply,
+                      xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, std::int16_t(part.x()),
+                                    std::int16_t(part.y()), std::uint16_t(part.width()),
+                                    std::uint16_t(part.height()), ~0u));
+        if (!plain || plain->depth != layout_.depth ||
+            std::size_t(xcb_get_image_data_length(plain.get())) < partBytes)
+            throw core::Exception("The screen could not be read");
+        pixels = xcb_get_image_data(plain.get());
+    }
+    if (!isBlueGreenRedX(layout_))
+        toBlueGreenRed(layout_, pixels, partStride, part.width(), part.height());
+    if (part == area) {
+        use(core::PixelRows32(pixels, partStride, width, height));
+        return;
+    }
+
+    // Part of the area is off the screen: black around what was read, in
+    // the segment when the area fits there.
+    const std::size_t dx = std::size_t(part.x() - area.x()) * 4, used = std::size_t(part.width()) * 4;
+    const int dy = part.y() - area.y();
+    if (segment && bytes <= segment->size() && partStride == used) {
+        spreadInPlace(pixels, partStride, used, part.height(), stride, height, dx, dy);
+        use(core::PixelRows32(pixels, stride, width, height));
+        return;
+    }
+    own.assign(bytes, 0);
+    for (int r = 0; r < part.height(); ++r)
+        std::memcpy(own.data() + std::size_t(dy + r) * stride + dx, pixels + std::size_t(r) * partStride, used);
+    use(core::PixelRows32(own.data(), stride, width, height));
 }
 
 } // namespace platform::x11

@@ -15,7 +15,9 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace platform {
 
@@ -54,6 +56,23 @@ bool negotiateXFixes(xcb_connection_t* c)
     auto version = reply(c, xcb_xfixes_query_version_reply,
                          xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION));
     return version && version->major_version >= 1;
+}
+
+// Whether the window, or the window manager's frame around it, is mapped
+// and viewable.
+bool onScreen(xcb_connection_t* c, xcb_window_t root, xcb_window_t window)
+{
+    xcb_window_t top = window;
+    for (;;) {
+        auto tree = reply(c, xcb_query_tree_reply, xcb_query_tree(c, top));
+        if (!tree)
+            return false;
+        if (tree->parent == root || tree->parent == XCB_NONE)
+            break;
+        top = tree->parent;
+    }
+    auto attributes = reply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, top));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 // The connection Qt's own windows live on, when the program runs on X11.
@@ -102,11 +121,43 @@ QRect X11Desktop::screenRect() const { return x_->grabber.screenRect(); }
 
 int X11Desktop::displayBitsPerPixel() const { return x_->grabber.layout().bitsPerPixel; }
 
-core::Bitmap X11Desktop::grabScreen(const QRect& area) { return x_->grabber.grab(area); }
+void X11Desktop::readScreen(const QRect& area, const std::function<void(const core::PixelRows32&)>& use)
+{
+    x_->grabber.read(area, use);
+}
 
 std::vector<WindowInfo> X11Desktop::windowSnapshot() { return x_->windows.snapshot(); }
 
 std::optional<WindowInfo> X11Desktop::foregroundWindow() { return x_->windows.active(); }
+
+bool X11Desktop::waitUntilHidden(WindowId window, int limitMs)
+{
+    // Qt may still hold the unmap in its output buffer.
+    if (xcb_connection_t* qt = qtConnection())
+        xcb_flush(qt);
+    using Clock = std::chrono::steady_clock;
+    const auto limit = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+    for (;;) {
+        // The window manager's frame goes a moment after the window itself:
+        // only when it is unmapped too is nothing of ours left on the screen.
+        if (!onScreen(x_->c, x_->screen->root, window)) {
+            const auto active = x_->windows.active();
+            if (active && active->id != window)
+                return true;
+        }
+        if (Clock::now() >= limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void X11Desktop::waitForDrawing()
+{
+    // A round trip on Qt's connection: the server has then carried out every
+    // drawing request Qt sent before it.
+    if (xcb_connection_t* qt = qtConnection())
+        reply(qt, xcb_get_input_focus_reply, xcb_get_input_focus(qt));
+}
 
 QPoint X11Desktop::cursorPos()
 {

@@ -17,9 +17,11 @@ public:
 
     QRect screenRect() const override;
     int displayBitsPerPixel() const override;
-    core::Bitmap grabScreen(const QRect& area) override;
+    void readScreen(const QRect& area, const std::function<void(const core::PixelRows32&)>& use) override;
     std::vector<WindowInfo> windowSnapshot() override;
     std::optional<WindowInfo> foregroundWindow() override;
+    bool waitUntilHidden(WindowId window, int limitMs) override;
+    void waitForDrawing() override;
     QPoint cursorPos() override;
     void setCursorPos(const QPoint& pos) override;
     bool confineCursor(const std::optional<QRect>& area) override;
