@@ -186,28 +186,42 @@ QString TImagefrm::gifDetails() const
 
 namespace {
 
-TImagefrm* newWindow(core::Bitmap bitmap, int colorCount, bool numbered)
+// NewImageWindow's steps after the caption.
+void fill(TImagefrm* w, core::Bitmap bitmap, int colorCount)
 {
     TScreenfrm* main = program().Screenfrm;
-    auto* w = new TImagefrm(main);
-    if (numbered)
-        w->setWindowTitle(TImagefrm::tr("Untitled") + QString::number(main->imageWindowCount()));
     w->ColorCount = colorCount;
     w->Image->setBitmap(std::move(bitmap));
     main->CheckAutosize(w);
     w->updateHint();
-    return w;
 }
 
 } // namespace
 
 TImagefrm* NewImageWindow(core::Bitmap bitmap)
 {
+    TImagefrm* w = BeginImageWindow();
+    FinishImageWindow(w, std::move(bitmap));
+    return w;
+}
+
+TImagefrm* BeginImageWindow()
+{
+    TScreenfrm* main = program().Screenfrm;
+    auto* w = new TImagefrm(main);
+    w->setWindowTitle(TImagefrm::tr("Untitled") + QString::number(main->imageWindowCount()));
+    return w;
+}
+
+void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap)
+{
     const int count = program().Screenfrm->GetColorCount(bitmap);
-    return newWindow(std::move(bitmap), count, true);
+    fill(window, std::move(bitmap), count);
 }
 
 TImagefrm* NewUntitledImageWindow(core::Bitmap bitmap, int colorCount)
 {
-    return newWindow(std::move(bitmap), colorCount, false);
+    auto* w = new TImagefrm(program().Screenfrm);
+    fill(w, std::move(bitmap), colorCount);
+    return w;
 }

@@ -90,3 +90,9 @@ TImagefrm* NewImageWindow(core::Bitmap bitmap);
 // The same for pastes and duplicates: captioned plain "Untitled", with the
 // colour count the producer gives.
 TImagefrm* NewUntitledImageWindow(core::Bitmap bitmap, int colorCount);
+
+// NewImageWindow in two halves, for a producer whose window must exist
+// before its picture does: the window and its numbered caption, then the
+// rest.
+TImagefrm* BeginImageWindow();
+void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap);

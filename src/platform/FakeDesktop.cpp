@@ -13,6 +13,8 @@ QRect FakeDesktop::screenRect() const { return QRect(0, 0, screen.width(), scree
 void FakeDesktop::readScreen(const QRect& area, const std::function<void(const core::PixelRows32&)>& use)
 {
     grabs.push_back(area);
+    if (onRead)
+        onRead(area);
     core::Bitmap out(std::max(area.width(), 0), std::max(area.height(), 0), core::PixelFormat::Bpp32);
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x) {

@@ -25,6 +25,7 @@ public:
     bool hideTakesEffect = true;              // what waitUntilHidden answers
     std::function<void()> onHide;             // runs as the program waits for a hide (the window
                                               // manager activating another window, say)
+    std::function<void(const QRect&)> onRead; // runs as the program reads the screen (may throw)
 
     // What the program did.
     int beeps = 0;

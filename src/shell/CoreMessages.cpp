@@ -37,6 +37,9 @@ namespace {
     QT_TRANSLATE_NOOP("CoreMessages", "Invalid JPEG image"),
     QT_TRANSLATE_NOOP("CoreMessages", "Cannot write the JPEG image"),
     QT_TRANSLATE_NOOP("CoreMessages", "There is no image to save"),
+    QT_TRANSLATE_NOOP("CoreMessages", "The pixels do not fit the picture"),
+    // From the desktop.
+    QT_TRANSLATE_NOOP("CoreMessages", "The screen could not be read"),
 };
 } // namespace
 

@@ -13,6 +13,8 @@ GLINTOR_DECLARE_EXCEPTION(ERegistryException);
 GLINTOR_DECLARE_EXCEPTION(EClipboardPaste);
 // The pointer cannot be kept inside the image window.
 GLINTOR_DECLARE_EXCEPTION(ECursorConfinement);
+// A capture of the active window when there is none.
+GLINTOR_DECLARE_EXCEPTION(ENoWindow);
 
 template <class E>
 [[noreturn]] void throwError(const QString& message)

@@ -1,5 +1,6 @@
 #include "shell/mainSnap.h"
 
+#include "capture/DirectCaptures.h"
 #include "document/ChldSnap.h"
 #include "document/Clipboard.h"
 #include "document/CursorInsertion.h"
@@ -16,6 +17,7 @@
 #include "shell/UserPrompts.h"
 
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -54,6 +56,7 @@ TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
     qApp->installEventFilter(this); // hints of the controls the mouse enters
     createMenus();
     createToolBar();
+    connectCaptures();
 
     info = new QStatusBar(this);
     info->setSizeGripEnabled(true);
@@ -268,6 +271,45 @@ void TScreenfrm::createToolBar()
     connect(pasteb, &QAction::triggered, this, &TScreenfrm::Paste1Click);
     connect(printb, &QAction::triggered, this, &TScreenfrm::printbClick);
     connect(Helpb, &QAction::triggered, this, &TScreenfrm::About1Click);
+}
+
+void TScreenfrm::connectCaptures()
+{
+    // Menu items, tool buttons and key combinations (which trigger the
+    // items) reach the same handlers, which tell the source apart.
+    const auto route = [this](QAction* source, void (TScreenfrm::*handler)(QObject*)) {
+        connect(source, &QAction::triggered, this, [this, source, handler] { (this->*handler)(source); });
+    };
+    for (QAction* a : {GrabScreen, screenb})
+        route(a, &TScreenfrm::GrabScreenClick);
+    for (QAction* a : {GrabActiveWindow1, activeb, GrabActiveWindowClient1, AWClientb})
+        route(a, &TScreenfrm::GrabActiveWindow1Click);
+}
+
+capture::CaptureOptions TScreenfrm::captureOptions() const
+{
+    capture::CaptureOptions o;
+    if (const TConfigfrm* config = program().Configfrm) {
+        o.hideProgram = config->hideprog->isChecked();
+        o.delayMs = capture::delayFromText(config->Delay->text());
+    }
+    o.depth = Monochrome1->isChecked()   ? core::PixelFormat::Bpp1
+              : N16colors1->isChecked()  ? core::PixelFormat::Bpp4
+              : N256colors1->isChecked() ? core::PixelFormat::Bpp8
+                                         : core::PixelFormat(platform::desktop().displayBitsPerPixel());
+    o.includeCursor = Include->isChecked();
+    return o;
+}
+
+void TScreenfrm::GrabScreenClick(QObject*)
+{
+    runCommand([this] { capture::GrabScreen(*this, CaptureBmp, captureOptions()); });
+}
+
+void TScreenfrm::GrabActiveWindow1Click(QObject* Sender)
+{
+    const bool whole = Sender == GrabActiveWindow1 || Sender == activeb;
+    runCommand([this, whole] { capture::GrabActiveWindow(*this, CaptureBmp, captureOptions(), whole); });
 }
 
 QString TScreenfrm::caption(const QAction* item)

@@ -3,6 +3,7 @@
 // windows, with the menu bar, tool bar and status bar; it routes every
 // command and holds the run-time capture options as check marks.
 
+#include "capture/Pipeline.h"
 #include "core/image/Bitmap.h"
 
 #include <QMainWindow>
@@ -125,6 +126,11 @@ public:
     // Ends the program at once (File > Exit); replaceable for tests.
     std::function<void()> quitApplication;
 
+    // The capture settings as they stand: the configuration dialog's
+    // controls and the check marks of the Options menu. Throws
+    // EConvertError when the delay is not a number.
+    capture::CaptureOptions captureOptions() const;
+
     int GetColorCount(const core::Bitmap& bitmap) const;
     void CheckAutosize(TImagefrm* window) const;
 
@@ -157,6 +163,9 @@ public slots:
     void printimg();
     void About1Click();
     void Contents1Click();
+    // The direct captures; the source tells whole window from client area.
+    void GrabScreenClick(QObject* Sender);
+    void GrabActiveWindow1Click(QObject* Sender);
 
     // Whether closing the main window may go ahead: each image window is
     // asked in window order, then the exit question.
@@ -171,6 +180,7 @@ protected:
 private:
     void createMenus();
     void createToolBar();
+    void connectCaptures();
     void subWindowActivated(QMdiSubWindow* window);
     void cursorPlacementFinished();
     void endCursorPlacement();

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW">
   <context>
+    <name>Capture</name>
+    <message>
+      <source>There is currently no active window.</source>
+      <translation>目前沒有作用中的視窗。</translation>
+    </message>
+  </context>
+  <context>
     <name>Clipboard</name>
     <message>
       <source>Clipboard does not contain recognizable graphic data.</source>
@@ -137,6 +144,14 @@
     <message>
       <source>There is no image to save</source>
       <translation>沒有可儲存的影像</translation>
+    </message>
+    <message>
+      <source>The pixels do not fit the picture</source>
+      <translation>像素與圖片大小不符</translation>
+    </message>
+    <message>
+      <source>The screen could not be read</source>
+      <translation>無法讀取螢幕畫面</translation>
     </message>
   </context>
   <context>
