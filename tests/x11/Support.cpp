@@ -211,6 +211,49 @@ std::optional<platform::WindowId> ProgramRun::findWindow(const QString& pattern)
     return found;
 }
 
+core::Bitmap RawX::grab(const QRect& area)
+{
+    core::Bitmap out(area.width(), area.height(), core::PixelFormat::Bpp32);
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        c_,
+        xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), std::int16_t(area.x()), std::int16_t(area.y()),
+                      std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
+        nullptr);
+    // The test server's pixels are little-endian words 0x__RRGGBB.
+    if (!r || xcb_get_image_data_length(r) < area.width() * area.height() * 4) {
+        std::free(r);
+        return core::Bitmap();
+    }
+    const std::uint8_t* data = xcb_get_image_data(r);
+    for (int y = 0; y < area.height(); ++y)
+        for (int px = 0; px < area.width(); ++px) {
+            const std::uint8_t* p = data + (std::size_t(y) * std::size_t(area.width()) + std::size_t(px)) * 4;
+            out.setPixel(px, y, core::rgb(p[2], p[1], p[0]));
+        }
+    std::free(r);
+    return out;
+}
+
+bool RawX::viewable(xcb_window_t window)
+{
+    xcb_window_t top = window;
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, top), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root())
+            break;
+        top = parent;
+    }
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, top), nullptr);
+    const bool shows = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shows;
+}
+
 std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs)
 {
     QProcess p;

@@ -3,6 +3,7 @@
 // colours, a raw xcb connection for checks that must not go through the
 // code under test, and external tools.
 
+#include "core/image/Bitmap.h"
 #include "platform/Desktop.h"
 
 #include <QColor>
@@ -74,6 +75,12 @@ public:
     void changeState(xcb_window_t window, const char* state, bool add);
     // How many windows the root has.
     int rootChildCount();
+    // The screen's pixels through a plain GetImage request of this
+    // connection, as a 32-bit bitmap; empty when the area is not all on
+    // the screen.
+    core::Bitmap grab(const QRect& area);
+    // Whether the window, or the window manager's frame around it, shows.
+    bool viewable(xcb_window_t window);
 
 private:
     xcb_atom_t atom(const char* name);

@@ -128,7 +128,15 @@ void X11Desktop::readScreen(const QRect& area, const std::function<void(const co
 
 std::vector<WindowInfo> X11Desktop::windowSnapshot() { return x_->windows.snapshot(); }
 
-std::optional<WindowInfo> X11Desktop::foregroundWindow() { return x_->windows.active(); }
+std::optional<WindowInfo> X11Desktop::foregroundWindow()
+{
+    auto active = x_->windows.active();
+    // When no other window takes over, a window manager may leave the
+    // active window naming one that has just left the screen.
+    if (active && !onScreen(x_->c, x_->screen->root, active->id))
+        return std::nullopt;
+    return active;
+}
 
 bool X11Desktop::waitUntilHidden(WindowId window, int limitMs)
 {
@@ -140,11 +148,8 @@ bool X11Desktop::waitUntilHidden(WindowId window, int limitMs)
     for (;;) {
         // The window manager's frame goes a moment after the window itself:
         // only when it is unmapped too is nothing of ours left on the screen.
-        if (!onScreen(x_->c, x_->screen->root, window)) {
-            const auto active = x_->windows.active();
-            if (active && active->id != window)
-                return true;
-        }
+        if (!onScreen(x_->c, x_->screen->root, window) && foregroundWindow())
+            return true;
         if (Clock::now() >= limit)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -1,0 +1,318 @@
+// The direct captures of the real main window on the X11 desktop, checked
+// against what this test reads from the server on its own connection and
+// against windows of known pixels.
+
+#include "Support.h"
+
+#include "core/image/ColorReduction.h"
+#include "document/ChldSnap.h"
+#include "platform/Sleep.h"
+#include "platform/x11/X11Desktop.h"
+#include "shell/ConfigSnap.h"
+#include "shell/Program.h"
+#include "shell/mainSnap.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace x11test;
+
+namespace {
+
+// Stripes of colours that the depths treat differently: white, colours
+// just off white, greys, and colours between the palettes' entries.
+class StripedWindow : public QWidget {
+public:
+    static constexpr QRgb kColors[] = {0xFFFFFF, 0xFEFFFF, 0xC0C0C0, 0x123456, 0xFF0000, 0x00C800, 0x0000FF, 0x7F8081};
+    static constexpr int kStripe = 25;
+    static constexpr int kCount = int(std::size(kColors));
+
+    StripedWindow()
+    {
+        setWindowTitle(QStringLiteral("Glintor x11 stripes"));
+        setFixedSize(kStripe * kCount, 90);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    static core::Color colorAt(int x) { return core::Color(toColor(kColors[x / kStripe])); }
+    static core::Color toColor(QRgb c) { return core::rgb(std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c))); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        for (int i = 0; i < kCount; ++i)
+            painter.fillRect(i * kStripe, 0, kStripe, height(), QColor(kColors[i]));
+    }
+};
+
+bool samePixels(const core::Bitmap& a, const core::Bitmap& b)
+{
+    if (a.width() != b.width() || a.height() != b.height() || a.format() != b.format())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), a.stride()) != 0)
+            return false;
+    return true;
+}
+
+core::Bitmap cut(const core::Bitmap& b, const QRect& r)
+{
+    core::Bitmap out = b.copy();
+    out.crop({r.x(), r.y(), r.width(), r.height()});
+    return out;
+}
+
+int differingPixels(const core::Bitmap& a, const core::Bitmap& b)
+{
+    int n = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int px = 0; px < std::min(a.width(), b.width()); ++px)
+            n += a.pixel(px, y) != b.pixel(px, y);
+    return n;
+}
+
+class ProgramCapture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::setDesktop(&desktop);
+        setPrompts(&prompts);
+        windows = std::make_unique<ProgramWindows>();
+        program().Configfrm->Delay->setText(QStringLiteral("0"));
+        setHide(true);
+        ASSERT_TRUE(settled(main())) << "the main window did not come up";
+    }
+
+    void TearDown() override
+    {
+        platform::setSleepFunction(nullptr);
+        windows.reset();
+        setPrompts(nullptr);
+        platform::setDesktop(nullptr);
+    }
+
+    TScreenfrm& main() { return windows->main(); }
+    void setHide(bool on) { program().Configfrm->hideprog->setChecked(on); }
+
+    // Waits until the window is framed, shown and painted, its pixels
+    // keeping still.
+    bool settled(QWidget& w)
+    {
+        core::Bitmap last;
+        int still = 0;
+        return waitFor(
+            [&] {
+                const auto info = findWindow(desktop, platform::WindowId(w.winId()));
+                if (!info || !info->visible || info->client != QRect(w.mapToGlobal(QPoint(0, 0)), w.size()))
+                    return false;
+                core::Bitmap now = x.grab(info->frame);
+                still = !now.empty() && samePixels(now, last) ? still + 1 : 0;
+                last = std::move(now);
+                return still >= 3;
+            },
+            15000);
+    }
+
+    bool show(QWidget& w, QPoint pos)
+    {
+        w.move(pos);
+        w.show();
+        return settled(w);
+    }
+
+    bool activate(QWidget& w) { return activateAndWait(desktop, x, platform::WindowId(w.winId())); }
+
+    // After a capture the program comes back to the front, active: wait for
+    // that before the test activates anything else.
+    bool backInFront()
+    {
+        return waitFor([&] {
+            const auto active = desktop.foregroundWindow();
+            return active && active->id == platform::WindowId(main().winId());
+        });
+    }
+
+    // The newest capture's picture (the MDI area names no active window
+    // while another program is active).
+    const core::Bitmap& picture()
+    {
+        const auto windows = main().imageWindows();
+        static const core::Bitmap none;
+        return windows.empty() ? none : windows.front()->bitmap();
+    }
+
+    platform::X11Desktop desktop;
+    ScriptedPrompts prompts;
+    RawX x;
+    std::unique_ptr<ProgramWindows> windows;
+};
+
+TEST_F(ProgramCapture, GrabScreenIsTheScreenWithoutTheProgramOrWithItWhenNotHiding)
+{
+    StripedWindow other;
+    ASSERT_TRUE(show(other, QPoint(40, 60)));
+    const QRect screen = desktop.screenRect();
+    const QRect mainFrame = findWindow(desktop, platform::WindowId(main().winId()))->frame;
+    ASSERT_TRUE(settled(main()));
+
+    for (bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "hiding" : "not hiding");
+        setHide(hide);
+        const core::Bitmap mainLook = x.grab(mainFrame);
+        // The delay (0) starts once the hide has taken effect: what the
+        // screen shows then is what the capture must hold.
+        core::Bitmap atDelay;
+        bool mainShown = true;
+        platform::setSleepFunction([&](int ms) {
+            EXPECT_EQ(ms, 0);
+            mainShown = x.viewable(main().winId());
+            atDelay = x.grab(screen);
+        });
+        main().GrabScreen->trigger();
+        platform::setSleepFunction(nullptr);
+
+        ASSERT_TRUE(prompts.shown.empty()) << prompts.texts().join(' ').toStdString();
+        EXPECT_EQ(mainShown, !hide);
+        ASSERT_EQ(picture().width(), screen.width());
+        ASSERT_EQ(picture().height(), screen.height());
+        EXPECT_TRUE(samePixels(picture(), atDelay)) << differingPixels(picture(), atDelay) << " pixels differ";
+        const int changed = differingPixels(cut(picture(), mainFrame), mainLook);
+        if (hide)
+            EXPECT_GT(changed, mainFrame.width() * mainFrame.height() / 2) << "the program is in its own capture";
+        else
+            EXPECT_EQ(changed, 0) << "the program is missing from the capture";
+        EXPECT_TRUE(backInFront()) << "the program did not come back to the front";
+        ASSERT_TRUE(settled(main()));
+    }
+}
+
+TEST_F(ProgramCapture, ActiveWindowFrameAndClientArePixelForPixelWhatTheWindowShows)
+{
+    StripedWindow other;
+    ASSERT_TRUE(show(other, QPoint(40, 60)));
+    const auto frame = x.frameWindowRect(other.winId());
+    ASSERT_TRUE(frame);
+
+    // The user worked in the other window, then turned to the program:
+    // hiding hands the activation back.
+    for (QAction* command : {main().GrabActiveWindow1, main().GrabActiveWindowClient1}) {
+        ASSERT_TRUE(activate(other));
+        ASSERT_TRUE(activate(main()));
+        core::Bitmap atDelay;
+        platform::setSleepFunction([&](int) { atDelay = x.grab(*frame); });
+        command->trigger();
+        platform::setSleepFunction(nullptr);
+        ASSERT_TRUE(prompts.shown.empty()) << prompts.texts().join(' ').toStdString();
+        if (command == main().GrabActiveWindow1) {
+            EXPECT_EQ(picture().width(), frame->width());
+            EXPECT_EQ(picture().height(), frame->height());
+            EXPECT_TRUE(samePixels(picture(), atDelay)) << differingPixels(picture(), atDelay) << " pixels differ";
+        } else {
+            ASSERT_EQ(picture().width(), other.width());
+            ASSERT_EQ(picture().height(), other.height());
+            int wrong = 0;
+            for (int y = 0; y < other.height(); ++y)
+                for (int px = 0; px < other.width(); ++px)
+                    wrong += picture().pixel(px, y) != StripedWindow::colorAt(px);
+            EXPECT_EQ(wrong, 0);
+        }
+        ASSERT_TRUE(backInFront());
+        ASSERT_TRUE(settled(main()));
+    }
+    EXPECT_EQ(main().imageWindowCount(), 2);
+}
+
+TEST_F(ProgramCapture, NoActiveWindowGivesTheErrorAndNoImage)
+{
+    // Only the program is on the screen: once it hides, nothing is active.
+    ASSERT_TRUE(activate(main()));
+    main().GrabActiveWindowClient1->trigger();
+    EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("There is currently no active window.")});
+    EXPECT_EQ(main().imageWindowCount(), 0);
+    EXPECT_TRUE(backInFront()) << "the main window did not come back";
+}
+
+TEST_F(ProgramCapture, CaptureDepthsGiveExactColoursAndTheirCounts)
+{
+    StripedWindow other;
+    ASSERT_TRUE(show(other, QPoint(40, 60)));
+    ASSERT_TRUE(activate(other));
+    setHide(false);
+    const struct {
+        QAction* item;
+        core::PixelFormat format;
+        int colors;
+    } depths[] = {{main().Monochrome1, core::PixelFormat::Bpp1, 2},
+                  {main().N16colors1, core::PixelFormat::Bpp4, 16},
+                  {main().N256colors1, core::PixelFormat::Bpp8, 256},
+                  {main().HighestPossible1, core::PixelFormat::Bpp32, 16777216}};
+    for (const auto& d : depths) {
+        d.item->trigger();
+        main().GrabActiveWindowClient1->trigger();
+        ASSERT_TRUE(prompts.shown.empty()) << prompts.texts().join(' ').toStdString();
+        ASSERT_FALSE(main().imageWindows().empty());
+        TImagefrm* w = main().imageWindows().front();
+        EXPECT_EQ(w->bitmap().format(), d.format);
+        EXPECT_EQ(w->ColorCount, d.colors);
+        ASSERT_EQ(w->bitmap().width(), other.width());
+        for (int i = 0; i < StripedWindow::kCount; ++i) {
+            const core::Color c = StripedWindow::toColor(StripedWindow::kColors[i]);
+            core::Bitmap one(1, 1, core::PixelFormat::Bpp32);
+            one.setPixel(0, 0, c);
+            const core::Color want = core::convertFormat(one, d.format).pixel(0, 0);
+            for (QPoint p : {QPoint(i * StripedWindow::kStripe, 0), QPoint(i * StripedWindow::kStripe + 12, 45)})
+                EXPECT_EQ(w->bitmap().pixel(p.x(), p.y()), want)
+                    << "depth " << int(d.format) << ", colour " << std::hex << StripedWindow::kColors[i];
+        }
+        ASSERT_TRUE(backInFront());
+        ASSERT_TRUE(activate(other));
+    }
+    // Monochrome: only the exact white stripe stays white.
+    EXPECT_EQ(main().imageWindows().back()->bitmap().pixel(0, 0), core::kWhite);
+    EXPECT_EQ(main().imageWindows().back()->bitmap().pixel(StripedWindow::kStripe, 0), core::kBlack);
+}
+
+TEST_F(ProgramCapture, IncludedCursorHasItsHotSpotOnThePointer)
+{
+    // A clear 16 x 16 cursor with one magenta pixel at its corner and a
+    // green one at its hot spot (5, 9).
+    QImage shape(16, 16, QImage::Format_ARGB32);
+    shape.fill(Qt::transparent);
+    shape.setPixel(0, 0, qRgba(255, 0, 255, 255));
+    shape.setPixel(5, 9, qRgba(0, 255, 0, 255));
+    StripedWindow other;
+    other.setCursor(QCursor(QPixmap::fromImage(shape), 5, 9));
+    ASSERT_TRUE(show(other, QPoint(40, 60)));
+    ASSERT_TRUE(activate(other));
+    const QPoint inside(60, 50), pointer = other.mapToGlobal(inside);
+    desktop.setCursorPos(pointer);
+    ASSERT_TRUE(waitFor([&] {
+        const auto c = desktop.currentCursor();
+        return c && c->color.width() == 16 && c->hotX == 5 && c->hotY == 9;
+    })) << "the window's cursor never showed";
+
+    setHide(false);
+    main().Include->trigger();
+    const core::Color green = core::rgb(0, 255, 0), magenta = core::rgb(255, 0, 255);
+    main().GrabScreen->trigger();
+    EXPECT_EQ(picture().pixel(pointer.x(), pointer.y()), green);
+    EXPECT_EQ(picture().pixel(pointer.x() - 5, pointer.y() - 9), magenta);
+    EXPECT_EQ(picture().pixel(pointer.x() + 1, pointer.y()), StripedWindow::colorAt(inside.x() + 1)) << "clear";
+
+    // Relative to the client area it lands in.
+    ASSERT_TRUE(backInFront());
+    ASSERT_TRUE(activate(other));
+    main().GrabActiveWindowClient1->trigger();
+    ASSERT_EQ(picture().width(), other.width());
+    EXPECT_EQ(picture().pixel(inside.x(), inside.y()), green);
+    EXPECT_EQ(picture().pixel(inside.x() - 5, inside.y() - 9), magenta);
+}
+
+} // namespace
