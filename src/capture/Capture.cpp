@@ -23,16 +23,16 @@ std::optional<Pointer> pointerFor(const CaptureOptions& options)
 core::Bitmap takePixels(const QRect& area, core::PixelFormat depth, const std::optional<Pointer>& pointer)
 {
     // The bitmap gets its format before any pixel arrives: the conversion
-    // is the copy.
-    core::Bitmap out(std::max(area.width(), 0), std::max(area.height(), 0), depth);
+    // is the copy, and writes every row in full.
+    core::Bitmap out = core::Bitmap::unfilled(std::max(area.width(), 0), std::max(area.height(), 0), depth);
     if (out.empty())
         return out;
-    platform::desktop().readScreen(area, [&](const core::PixelRows32& rows) {
+    platform::desktop().readScreen(area, [&](const core::PixelRows32& rows, int top) {
         // Drawn into the screen's pixels, so the cursor takes the capture's
         // colours as the rest of the picture does.
         if (pointer)
-            StampCursor(rows, pointer->cursor, pointer->position - area.topLeft());
-        core::convertPixels(rows, out);
+            StampCursor(rows, pointer->cursor, pointer->position - area.topLeft() - QPoint(0, top));
+        core::convertPixels(rows, out, top);
     });
     return out;
 }

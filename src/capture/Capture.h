@@ -35,7 +35,9 @@ core::Bitmap takePixels(const QRect& area, core::PixelFormat depth, const std::o
 void CopyScreen(core::Bitmap& Target, const CaptureOptions& options);
 
 // Draws the cursor into the rows at its own size, its hot spot on `at`
-// (in the rows' coordinates), as the screen shows it.
+// (in the rows' coordinates, which may lie outside them: rows that are a
+// band of a picture get the part of the cursor that falls on them), as the
+// screen shows it.
 void StampCursor(const core::PixelRows32& rows, const core::CursorImage& cursor, QPoint at);
 
 } // namespace capture

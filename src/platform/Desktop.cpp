@@ -42,7 +42,7 @@ core::Bitmap Desktop::grabScreen(const QRect& area)
 {
     core::Bitmap out(std::max(area.width(), 0), std::max(area.height(), 0), core::PixelFormat::Bpp32);
     if (!out.empty())
-        readScreen(area, [&](const core::PixelRows32& rows) { core::convertPixels(rows, out); });
+        readScreen(area, [&](const core::PixelRows32& rows, int top) { core::convertPixels(rows, out, top); });
     return out;
 }
 

@@ -41,11 +41,14 @@ public:
     virtual QRect screenRect() const = 0;
     // Bits per pixel of the display's pixels (32 on a depth-24 X display).
     virtual int displayBitsPerPixel() const = 0;
-    // Pixels of an area of the screen, handed to `use` as 32-bit rows of the
-    // area's size while they are at hand; the part outside the screen is
-    // black. The rows are the desktop's own memory, filled again by the next
-    // read: `use` may change them but must not keep them.
-    virtual void readScreen(const QRect& area, const std::function<void(const core::PixelRows32&)>& use) = 0;
+    // Pixels of an area of the screen, handed to `use` band by band, top to
+    // bottom, each as soon as it has arrived (so that the caller works on
+    // one while the next is on its way): 32-bit rows of the area's width,
+    // `top` being the first one's row in the area. The part outside the
+    // screen is black. The rows are the desktop's own memory, filled again
+    // by the next read: `use` may change them but must not keep them.
+    using ScreenBand = std::function<void(const core::PixelRows32& rows, int top)>;
+    virtual void readScreen(const QRect& area, const ScreenBand& use) = 0;
     // The same pixels as a 32-bit bitmap.
     core::Bitmap grabScreen(const QRect& area);
 

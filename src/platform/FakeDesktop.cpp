@@ -10,7 +10,7 @@ FakeDesktop::FakeDesktop() : screen(1280, 800, core::PixelFormat::Bpp32) {}
 
 QRect FakeDesktop::screenRect() const { return QRect(0, 0, screen.width(), screen.height()); }
 
-void FakeDesktop::readScreen(const QRect& area, const std::function<void(const core::PixelRows32&)>& use)
+void FakeDesktop::readScreen(const QRect& area, const ScreenBand& use)
 {
     grabs.push_back(area);
     if (onRead)
@@ -22,7 +22,9 @@ void FakeDesktop::readScreen(const QRect& area, const std::function<void(const c
             if (sx >= 0 && sy >= 0 && sx < screen.width() && sy < screen.height())
                 out.setPixel(x, y, screen.pixel(sx, sy));
         }
-    use(core::PixelRows32(out.data(), out.stride(), out.width(), out.height()));
+    for (int top = 0; top < out.height(); top += std::max(bandRows, 1))
+        use(core::PixelRows32(out.row(top), out.stride(), out.width(), std::min(std::max(bandRows, 1), out.height() - top)),
+            top);
 }
 
 bool FakeDesktop::waitUntilHidden(WindowId window, int)

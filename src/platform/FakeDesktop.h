@@ -26,6 +26,7 @@ public:
     std::function<void()> onHide;             // runs as the program waits for a hide (the window
                                               // manager activating another window, say)
     std::function<void(const QRect&)> onRead; // runs as the program reads the screen (may throw)
+    int bandRows = 100;                       // the screen is handed out in bands this high
 
     // What the program did.
     int beeps = 0;
@@ -39,7 +40,7 @@ public:
 
     QRect screenRect() const override;
     int displayBitsPerPixel() const override { return 32; }
-    void readScreen(const QRect& area, const std::function<void(const core::PixelRows32&)>& use) override;
+    void readScreen(const QRect& area, const ScreenBand& use) override;
     std::vector<WindowInfo> windowSnapshot() override { return windows; }
     std::optional<WindowInfo> foregroundWindow() override { return foreground; }
     bool waitUntilHidden(WindowId window, int limitMs) override;

@@ -237,8 +237,15 @@ TEST(Reduce, ForeignRowsConvertAsTheSameBitmapDoes)
     for (PixelFormat to : kFormats) {
         for (bool fast : {true, false}) {
             detail::allowAvx2(fast);
-            Bitmap out(src.width(), src.height(), to);
-            convertPixels(rows, out);
+            // Every byte is written: a target full of leftovers comes out
+            // as a cleared one does.
+            Bitmap out = Bitmap::unfilled(src.width(), src.height(), to);
+            std::memset(out.data(), 0xA7, out.byteCount());
+            // In bands, as a screen arrives.
+            for (int top = 0, h = 1; top < src.height(); top += h, h += 3) {
+                h = std::min(h, src.height() - top);
+                convertPixels(PixelRows32(rows.row(top), stride, src.width(), h), out, top);
+            }
             detail::allowAvx2(true);
             const Bitmap want = convertFormat(src, to);
             for (int y = 0; y < src.height(); ++y)
@@ -246,8 +253,10 @@ TEST(Reduce, ForeignRowsConvertAsTheSameBitmapDoes)
                     << "format " << int(to) << (fast ? " fast" : " tables") << " row " << y;
         }
     }
-    Bitmap other(src.width(), src.height() + 1, PixelFormat::Bpp8);
-    EXPECT_THROW(convertPixels(rows, other), EInvalidImage);
+    Bitmap wider(src.width() + 1, src.height(), PixelFormat::Bpp8), same(src.width(), src.height(), PixelFormat::Bpp8);
+    EXPECT_THROW(convertPixels(rows, wider), EInvalidImage);
+    EXPECT_THROW(convertPixels(rows, same, 1), EInvalidImage);
+    EXPECT_THROW(convertPixels(rows, same, -1), EInvalidImage);
 }
 
 TEST(Reduce, TargetsCarryTheirFixedTables)

@@ -146,7 +146,7 @@ TEST_F(X11DesktopTest, SharedMemoryAndPlainReadsAgree)
     const QRect area(QPoint(-30, -40), w.mapToGlobal(QPoint(w.width() + 30, w.height() + 40)));
     const auto grab = [&](platform::x11::ScreenGrabber& g) {
         core::Bitmap out(area.width(), area.height(), core::PixelFormat::Bpp32);
-        g.read(area, [&](const core::PixelRows32& rows) { core::convertPixels(rows, out); });
+        g.read(area, [&](const core::PixelRows32& rows, int top) { core::convertPixels(rows, out, top); });
         return out;
     };
     const core::Bitmap a = grab(shared);

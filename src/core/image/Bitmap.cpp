@@ -36,7 +36,11 @@ bool Bitmap::fits(int width, int height, PixelFormat format)
     return stride != 0 && stride <= kMaxPixelBytes / std::size_t(height);
 }
 
-Bitmap::Bitmap(int width, int height, PixelFormat format)
+Bitmap::Bitmap(int width, int height, PixelFormat format) : Bitmap(width, height, format, true) {}
+
+Bitmap Bitmap::unfilled(int width, int height, PixelFormat format) { return Bitmap(width, height, format, false); }
+
+Bitmap::Bitmap(int width, int height, PixelFormat format, bool clear)
 {
     if (format == PixelFormat::None)
         throw EInvalidImage("Unsupported pixel format");
@@ -47,7 +51,10 @@ Bitmap::Bitmap(int width, int height, PixelFormat format)
         width_ = width;
         height_ = height;
         stride_ = strideFor(width, format);
-        pixels_.assign(stride_ * std::size_t(height), 0);
+        if (clear)
+            pixels_.assign(stride_ * std::size_t(height), 0);
+        else
+            pixels_.resize(stride_ * std::size_t(height));
     }
     switch (format) {
     case PixelFormat::Bpp1:

@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -50,6 +52,10 @@ public:
     // default palette: black/white, the 16 standard colours, the halftone
     // palette. Throws EInvalidImage when the size is refused.
     Bitmap(int width, int height, PixelFormat format);
+    // The same with rows whose bytes are undefined, for a producer that
+    // writes every row in full at once (a screen capture): a full-screen
+    // bitmap is not cleared only to be overwritten.
+    static Bitmap unfilled(int width, int height, PixelFormat format);
 
     Bitmap(Bitmap&&) noexcept = default;
     Bitmap& operator=(Bitmap&&) noexcept = default;
@@ -105,7 +111,33 @@ private:
     int height_ = 0;
     PixelFormat format_ = PixelFormat::None;
     std::size_t stride_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    // Growing leaves new bytes as they are (see unfilled); everything else
+    // clears them itself.
+    template <class T>
+    struct UnclearedAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UnclearedAllocator<U>;
+        };
+        UnclearedAllocator() = default;
+        template <class U>
+        UnclearedAllocator(const UnclearedAllocator<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    Bitmap(int width, int height, PixelFormat format, bool clear);
+
+    std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> pixels_;
     std::vector<Color> palette_;
     std::optional<Color> transparent_;
 };

@@ -259,12 +259,12 @@ void writeRow(PixelFormat target, const std::uint32_t* codes, int n, std::uint8_
 // The common case in one pass, without row buffers: a 24- or 32-bit
 // picture (a capture) into 4 or 8 bits.
 template <int SourceBytes, PixelFormat Target, class Source>
-void reduceDirect(const Source& src, Bitmap& dst)
+void reduceDirect(const Source& src, Bitmap& dst, int top = 0)
 {
     const int n = src.width();
     for (int y = 0; y < src.height(); ++y) {
         const std::uint8_t* in = src.row(y);
-        std::uint8_t* out = dst.row(y);
+        std::uint8_t* out = dst.row(top + y);
         std::uint32_t last = ~0u;
         std::uint8_t code = 0;
         auto at = [&](int x) {
@@ -345,12 +345,12 @@ PixelRows32 rowsOf(const Bitmap& b)
 }
 
 // 32-bit rows with the X byte cleared.
-void copyRows32(const PixelRows32& src, Bitmap& dst)
+void copyRows32(const PixelRows32& src, Bitmap& dst, int top)
 {
     const int n = src.width();
     for (int y = 0; y < src.height(); ++y) {
         const std::uint8_t* in = src.row(y);
-        std::uint8_t* out = dst.row(y);
+        std::uint8_t* out = dst.row(top + y);
         int x = 0;
 #if defined(__SSE2__)
         const __m128i mask = _mm_set1_epi32(0xFFFFFF);
@@ -368,12 +368,12 @@ void copyRows32(const PixelRows32& src, Bitmap& dst)
 }
 
 // Monochrome: a bit per pixel, set for exact white, eight pixels a byte.
-void monochromeRows32(const PixelRows32& src, Bitmap& dst)
+void monochromeRows32(const PixelRows32& src, Bitmap& dst, int top)
 {
     const int n = src.width();
     for (int y = 0; y < src.height(); ++y) {
         const std::uint8_t* in = src.row(y);
-        std::uint8_t* out = dst.row(y);
+        std::uint8_t* out = dst.row(top + y);
         int x = 0;
 #if defined(__SSE2__)
         // The compare sets pixel i's mask bit i; rows want it at 7 - i.
@@ -474,26 +474,32 @@ Bitmap convertFormat(const Bitmap& source, PixelFormat format)
     return mapInto(source, format);
 }
 
-void convertPixels(const PixelRows32& source, Bitmap& target)
+void convertPixels(const PixelRows32& source, Bitmap& target, int top)
 {
-    if (source.width() != target.width() || source.height() != target.height())
+    if (source.width() != target.width() || top < 0 || source.height() > target.height() - top)
         throw EInvalidImage("The pixels do not fit the picture");
-    if (target.empty())
+    if (source.width() == 0 || source.height() == 0)
         return;
+    // Every byte of these rows ends up defined, the row padding zero: the
+    // partly used last byte and the padding are cleared first, as some
+    // paths fill that byte a nibble at a time.
+    const std::size_t whole = std::size_t(target.width()) * std::size_t(storageBits(target.format())) / 8;
+    for (int y = top; y < top + source.height(); ++y)
+        std::memset(target.row(y) + whole, 0, target.stride() - whole);
     switch (target.format()) {
     case PixelFormat::Bpp32:
-        copyRows32(source, target);
+        copyRows32(source, target, top);
         return;
     case PixelFormat::Bpp1:
-        monochromeRows32(source, target);
+        monochromeRows32(source, target, top);
         return;
     case PixelFormat::Bpp8:
-        if (!detail::reduceAvx2(source, target))
-            reduceDirect<4, PixelFormat::Bpp8>(source, target);
+        if (!detail::reduceAvx2(source, target, top))
+            reduceDirect<4, PixelFormat::Bpp8>(source, target, top);
         return;
     case PixelFormat::Bpp4:
-        if (!detail::reduceAvx2(source, target))
-            reduceDirect<4, PixelFormat::Bpp4>(source, target);
+        if (!detail::reduceAvx2(source, target, top))
+            reduceDirect<4, PixelFormat::Bpp4>(source, target, top);
         return;
     case PixelFormat::None:
         throw EInvalidImage("Unsupported pixel format");
@@ -510,7 +516,7 @@ void convertPixels(const PixelRows32& source, Bitmap& target)
             colors[std::size_t(x)] = v & 0xFFFFFF;
         }
         mapRowTo(target.format(), colors.data(), codes.data(), n);
-        writeRow(target.format(), codes.data(), n, target.row(y));
+        writeRow(target.format(), codes.data(), n, target.row(top + y));
     }
 }
 

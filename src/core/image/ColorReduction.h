@@ -31,11 +31,13 @@ Bitmap ReduceColorDepth(ReduceTarget target, const Bitmap& source);
 // own palette. The transparent colour is not carried over: only pixels are.
 Bitmap convertFormat(const Bitmap& source, PixelFormat format);
 
-// Draws 32-bit rows into a target of their size, by the rules above, in one
-// pass and without a copy of the rows: how a capture turns the screen's
-// pixels into its bitmap. A 32-bit target gets them with a zero X byte.
-// Throws EInvalidImage when the sizes differ.
-void convertPixels(const PixelRows32& source, Bitmap& target);
+// Draws 32-bit rows into a target of their width, from its row `top` on,
+// by the rules above, in one pass and without a copy of the rows: how a
+// capture turns the screen's pixels into its bitmap, band by band as they
+// arrive. A 32-bit target gets them with a zero X byte. Every byte of the
+// rows drawn is written (row padding zero), so the target may come from
+// Bitmap::unfilled. Throws EInvalidImage when the rows do not fit.
+void convertPixels(const PixelRows32& source, Bitmap& target, int top = 0);
 
 // The nearest-colour rules on single colours, for callers that map colours
 // one at a time (and for tests).

@@ -143,7 +143,7 @@ GLINTOR_AVX2 inline __m128i nibbles(__m256i index)
     return _mm_packus_epi16(words, words);
 }
 
-GLINTOR_AVX2 void reduceRows(const PixelRows32& src, Bitmap& dst)
+GLINTOR_AVX2 void reduceRows(const PixelRows32& src, Bitmap& dst, int top)
 {
     const bool eight = dst.format() == PixelFormat::Bpp8;
     const int n = src.width();
@@ -151,7 +151,7 @@ GLINTOR_AVX2 void reduceRows(const PixelRows32& src, Bitmap& dst)
     const __m256i mask = _mm256_set1_epi32(0xFFFFFF);
     for (int y = 0; y < src.height(); ++y) {
         const std::uint8_t* in = src.row(y);
-        std::uint8_t* out = dst.row(y);
+        std::uint8_t* out = dst.row(top + y);
         // Flat areas: sixteen pixels of the colour last seen cost a compare.
         std::uint32_t lastColour = ~0u;
         unsigned lastIndex = 0;
@@ -182,7 +182,7 @@ GLINTOR_AVX2 void reduceRows(const PixelRows32& src, Bitmap& dst)
         for (int x = blocks; x < n; ++x) {
             const std::uint8_t* p = in + 4 * x;
             const Color c = rgb(p[2], p[1], p[0]);
-            dst.setIndex(x, y, eight ? nearestHalftoneColor(c) : nearestStandardColor(c));
+            dst.setIndex(x, top + y, eight ? nearestHalftoneColor(c) : nearestStandardColor(c));
         }
     }
 }
@@ -199,19 +199,19 @@ bool rampMatchesPalette()
 
 } // namespace
 
-bool reduceAvx2(const PixelRows32& src, Bitmap& dst)
+bool reduceAvx2(const PixelRows32& src, Bitmap& dst, int top)
 {
     static const bool usable = __builtin_cpu_supports("avx2") && rampMatchesPalette();
     if (!usable || !avx2Allowed ||
         (dst.format() != PixelFormat::Bpp8 && dst.format() != PixelFormat::Bpp4))
         return false;
-    reduceRows(src, dst);
+    reduceRows(src, dst, top);
     return true;
 }
 
 #else
 
-bool reduceAvx2(const PixelRows32&, Bitmap&) { return false; }
+bool reduceAvx2(const PixelRows32&, Bitmap&, int) { return false; }
 
 #endif
 

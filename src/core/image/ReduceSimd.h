@@ -8,9 +8,9 @@
 
 namespace core::detail {
 
-// Draws the 32-bit rows into dst (4 bit: 16 colours, 8 bit: halftone) of
+// Draws the 32-bit rows into dst, from its row top on (4 bit: 16 colours, 8 bit: halftone) of
 // the same size. False, with nothing done, when the processor cannot.
-bool reduceAvx2(const PixelRows32& src, Bitmap& dst);
+bool reduceAvx2(const PixelRows32& src, Bitmap& dst, int top = 0);
 
 // Tests switch the fast path off to check the table path on machines that
 // have AVX2; on by default.

@@ -146,13 +146,47 @@ ScreenGrabber::SharedSegment* ScreenGrabber::segmentFor(QSize screen)
     return segment_.get();
 }
 
+bool ScreenGrabber::readShared(const QRect& area, SharedSegment& segment, const Use& use)
+{
+    // The server fills the next band while the caller works on this one.
+    // It answers a request only once it has nothing more to read from us,
+    // so the next band is asked for just before this one is handed on.
+    const std::size_t stride = zpixmapStride(layout_, area.width());
+    const int bandRows = std::max(kMinBandRows, (area.height() + kBands - 1) / kBands);
+    auto ask = [&](int top) {
+        const auto cookie =
+            xcb_shm_get_image(c_, screen_->root, std::int16_t(area.x()), std::int16_t(area.y() + top),
+                              std::uint16_t(area.width()), std::uint16_t(std::min(bandRows, area.height() - top)), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment.seg(), std::uint32_t(std::size_t(top) * stride));
+        xcb_flush(c_);
+        return cookie;
+    };
+    auto next = ask(0);
+    for (int top = 0; top < area.height(); top += bandRows) {
+        const int rows = std::min(bandRows, area.height() - top);
+        auto r = reply(c_, xcb_shm_get_image_reply, next);
+        if (!r || r->depth != layout_.depth || r->size < stride * std::size_t(rows)) {
+            // The server will not share memory with us after all: the
+            // caller reads plainly, unless bands were handed on already.
+            if (top == 0)
+                return false;
+            throw core::Exception("The screen could not be read");
+        }
+        if (top + bandRows < area.height())
+            next = ask(top + bandRows);
+        std::uint8_t* pixels = segment.data() + std::size_t(top) * stride;
+        if (!isBlueGreenRedX(layout_))
+            toBlueGreenRed(layout_, pixels, stride, area.width(), rows);
+        use(core::PixelRows32(pixels, stride, area.width(), rows), top);
+    }
+    return true;
+}
+
 void ScreenGrabber::read(const QRect& area, const Use& use)
 {
     const int width = std::max(area.width(), 0), height = std::max(area.height(), 0);
-    if (width == 0 || height == 0) {
-        use(core::PixelRows32(nullptr, 0, width, height));
+    if (width == 0 || height == 0)
         return;
-    }
     if (!core::Bitmap::fits(width, height, core::PixelFormat::Bpp32))
         throw core::EInvalidImage("The image is too large");
     const std::size_t stride = std::size_t(width) * 4, bytes = stride * std::size_t(height);
@@ -161,16 +195,19 @@ void ScreenGrabber::read(const QRect& area, const Use& use)
     std::vector<std::uint8_t> own;
     if (part.isEmpty()) {
         own.assign(bytes, 0);
-        use(core::PixelRows32(own.data(), stride, width, height));
+        use(core::PixelRows32(own.data(), stride, width, height), 0);
         return;
     }
     requireCapturable(layout_);
+    SharedSegment* segment = shm_ ? segmentFor(screen.size()) : nullptr;
+    if (segment && part == area && readShared(area, *segment, use))
+        return;
 
-    // The part on the screen: into the shared segment, or a plain reply.
+    // Part of the area off the screen (or no shared memory): the part on
+    // the screen in one piece, in the segment or a plain reply.
     const std::size_t partStride = zpixmapStride(layout_, part.width());
     const std::size_t partBytes = partStride * std::size_t(part.height());
     std::uint8_t* pixels = nullptr;
-    SharedSegment* segment = shm_ ? segmentFor(screen.size()) : nullptr;
     if (segment) {
         auto r = reply(c_, xcb_shm_get_image_reply,
                        xcb_shm_get_image(c_, screen_->root, std::int16_t(part.x()), std::int16_t(part.y()),
@@ -195,23 +232,22 @@ void ScreenGrabber::read(const QRect& area, const Use& use)
     if (!isBlueGreenRedX(layout_))
         toBlueGreenRed(layout_, pixels, partStride, part.width(), part.height());
     if (part == area) {
-        use(core::PixelRows32(pixels, partStride, width, height));
+        use(core::PixelRows32(pixels, partStride, width, height), 0);
         return;
     }
 
-    // Part of the area is off the screen: black around what was read, in
-    // the segment when the area fits there.
+    // Black around what was read, in the segment when the area fits there.
     const std::size_t dx = std::size_t(part.x() - area.x()) * 4, used = std::size_t(part.width()) * 4;
     const int dy = part.y() - area.y();
     if (segment && bytes <= segment->size() && partStride == used) {
         spreadInPlace(pixels, partStride, used, part.height(), stride, height, dx, dy);
-        use(core::PixelRows32(pixels, stride, width, height));
+        use(core::PixelRows32(pixels, stride, width, height), 0);
         return;
     }
     own.assign(bytes, 0);
     for (int r = 0; r < part.height(); ++r)
         std::memcpy(own.data() + std::size_t(dy + r) * stride + dx, pixels + std::size_t(r) * partStride, used);
-    use(core::PixelRows32(own.data(), stride, width, height));
+    use(core::PixelRows32(own.data(), stride, width, height), 0);
 }
 
 } // namespace platform::x11

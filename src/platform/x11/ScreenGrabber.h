@@ -18,7 +18,7 @@ namespace platform::x11 {
 
 class ScreenGrabber {
 public:
-    using Use = std::function<void(const core::PixelRows32&)>;
+    using Use = std::function<void(const core::PixelRows32& rows, int top)>;
 
     // allowSharedMemory false always uses GetImage.
     ScreenGrabber(xcb_connection_t* connection, const xcb_screen_t* screen, bool allowSharedMemory = true);
@@ -32,12 +32,19 @@ public:
     bool usesSharedMemory() const { return shm_; }
 
     // Hands an area of the screen to `use` as B,G,R,X rows of the area's
-    // size; what lies outside the screen is black. The rows are the
-    // grabber's own memory (mostly the shared segment) until `use` returns.
+    // width, in bands from the top, `top` being a band's first row in the
+    // area; what lies outside the screen is black. While `use` works on one
+    // band the server fills the next. The rows are the grabber's own memory
+    // (mostly the shared segment) until `use` returns.
     void read(const QRect& area, const Use& use);
+
+    // A shared read comes in this many bands, of at least so many rows.
+    static constexpr int kBands = 16;
+    static constexpr int kMinBandRows = 32;
 
 private:
     class SharedSegment;
+    bool readShared(const QRect& area, SharedSegment& segment, const Use& use);
     // The shared segment for a screen of this size, made (again) when
     // needed; null when the server will not share memory with us.
     SharedSegment* segmentFor(QSize screen);

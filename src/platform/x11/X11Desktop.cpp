@@ -121,7 +121,7 @@ QRect X11Desktop::screenRect() const { return x_->grabber.screenRect(); }
 
 int X11Desktop::displayBitsPerPixel() const { return x_->grabber.layout().bitsPerPixel; }
 
-void X11Desktop::readScreen(const QRect& area, const std::function<void(const core::PixelRows32&)>& use)
+void X11Desktop::readScreen(const QRect& area, const ScreenBand& use)
 {
     x_->grabber.read(area, use);
 }

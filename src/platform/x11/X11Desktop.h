@@ -17,7 +17,7 @@ public:
 
     QRect screenRect() const override;
     int displayBitsPerPixel() const override;
-    void readScreen(const QRect& area, const std::function<void(const core::PixelRows32&)>& use) override;
+    void readScreen(const QRect& area, const ScreenBand& use) override;
     std::vector<WindowInfo> windowSnapshot() override;
     std::optional<WindowInfo> foregroundWindow() override;
     bool waitUntilHidden(WindowId window, int limitMs) override;

@@ -1,0 +1,363 @@
+// Grab Screen from the command to the finished bitmap (delay 0, the program
+// not hidden), beside a bare MIT-SHM grab of the same screen that made its
+// segment once before timing. Each screen size gets an Xvfb of its own,
+// started here, whose root shows a screenshot-like picture; the benchmarks
+// run in a child process on that display. Prints the ratios, measured by
+// alternating the two grabs, and the peak memory above what was resident
+// before a grab (the shared segment included there).
+
+#include "Screenshot.h"
+
+#include "capture/Capture.h"
+#include "capture/Pipeline.h"
+#include "platform/Desktop.h"
+#include "platform/x11/X11Desktop.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <malloc.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kScreens[] = {"1920x1080", "3840x2160"};
+
+// ---- the parent: one Xvfb per size ----------------------------------------
+
+// Starts Xvfb at the size and returns its display name ("" on failure).
+std::string startServer(const std::string& size, pid_t* pid)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    *pid = fork();
+    if (*pid == 0) {
+        close(fds[0]);
+        // Quiet: it tries display numbers in use on its way to a free one.
+        freopen("/dev/null", "w", stderr);
+        const std::string screen = size + "x24", fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    return number.empty() ? std::string() : ":" + number;
+}
+
+int runAll(int argc, char** argv)
+{
+    for (const char* size : kScreens) {
+        pid_t server = 0;
+        const std::string display = startServer(size, &server);
+        if (display.empty()) {
+            std::fprintf(stderr, "Xvfb did not start for %s\n", size);
+            return 1;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("GLINTOR_BENCH_SCREEN", size, 1);
+            setenv("GLINTOR_BENCH_SERVER", std::to_string(server).c_str(), 1);
+            execv("/proc/self/exe", argv);
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return 1;
+    }
+    (void)argc;
+    return 0;
+}
+
+// ---- the child: benchmarks on one display ----------------------------------
+
+xcb_screen_t* firstScreen(xcb_connection_t* c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+}
+
+// Sets the root's background to the picture, so that it stays on the screen.
+void showPicture(xcb_connection_t* c, const core::Bitmap& picture)
+{
+    xcb_screen_t* s = firstScreen(c);
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, s->root_depth, pixmap, s->root, std::uint16_t(picture.width()),
+                      std::uint16_t(picture.height()));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    for (int y = 0; y < picture.height(); y += 32) {
+        const int rows = std::min(32, picture.height() - y);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, std::uint16_t(picture.width()), std::uint16_t(rows), 0,
+                      std::int16_t(y), 0, s->root_depth, std::uint32_t(picture.stride() * std::size_t(rows)),
+                      picture.row(y));
+    }
+    xcb_change_window_attributes(c, s->root, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(c, 0, s->root, 0, 0, 0, 0);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, pixmap);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// The reference: one segment, made and attached before timing, and a
+// ShmGetImage of the whole screen into it.
+class BareGrab {
+public:
+    BareGrab(int width, int height) : width_(width), height_(height)
+    {
+        c_ = xcb_connect(nullptr, nullptr);
+        root_ = firstScreen(c_)->root;
+        id_ = shmget(IPC_PRIVATE, std::size_t(width) * std::size_t(height) * 4, IPC_CREAT | 0600);
+        addr_ = shmat(id_, nullptr, 0);
+        seg_ = xcb_generate_id(c_);
+        xcb_shm_attach(c_, seg_, std::uint32_t(id_), 0);
+        shmctl(id_, IPC_RMID, nullptr);
+        grab(); // the segment's pages are in place before timing
+    }
+    ~BareGrab()
+    {
+        xcb_shm_detach(c_, seg_);
+        shmdt(addr_);
+        xcb_disconnect(c_);
+    }
+    void grab()
+    {
+        auto* r = xcb_shm_get_image_reply(c_,
+                                          xcb_shm_get_image(c_, root_, 0, 0, std::uint16_t(width_),
+                                                            std::uint16_t(height_), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                            seg_, 0),
+                                          nullptr);
+        if (!r)
+            std::abort();
+        std::free(r);
+        benchmark::DoNotOptimize(addr_);
+    }
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+    int width_, height_;
+    int id_ = -1;
+    void* addr_ = nullptr;
+    xcb_shm_seg_t seg_ = 0;
+};
+
+struct Depth {
+    const char* name;
+    core::PixelFormat format;
+};
+const Depth kDepths[] = {{"Highest", core::PixelFormat::Bpp32},
+                         {"256", core::PixelFormat::Bpp8},
+                         {"16", core::PixelFormat::Bpp4},
+                         {"Monochrome", core::PixelFormat::Bpp1}};
+
+QWidget* mainWindow = nullptr;
+BareGrab* bare = nullptr;
+
+// Grab Screen up to its finished bitmap, which is handed back (a capture
+// hands it on to its image window; freeing it is no part of the grab).
+core::Bitmap grabScreen(core::PixelFormat depth)
+{
+    core::Bitmap captureBmp, finished;
+    capture::CaptureOptions options;
+    options.hideProgram = false;
+    options.delayMs = capture::delayFromText(QStringLiteral("0"));
+    options.depth = depth;
+    {
+        capture::CaptureSession session(*mainWindow, captureBmp, options);
+        capture::CopyScreen(captureBmp, options);
+        finished = std::move(captureBmp);
+    }
+    return finished;
+}
+
+void BM_BareGrab(benchmark::State& state)
+{
+    for (auto _ : state)
+        bare->grab();
+}
+
+// The desktop's read of the whole screen alone, the rows left unused.
+void BM_DesktopRead(benchmark::State& state)
+{
+    platform::Desktop& d = platform::desktop();
+    for (auto _ : state)
+        d.readScreen(d.screenRect(), [](const core::PixelRows32& rows, int) { benchmark::DoNotOptimize(rows.row(0)); });
+}
+
+void BM_GrabScreen(benchmark::State& state, core::PixelFormat depth)
+{
+    for (auto _ : state) {
+        core::Bitmap b = grabScreen(depth);
+        benchmark::DoNotOptimize(b.data());
+        state.PauseTiming();
+        b = core::Bitmap();
+        state.ResumeTiming();
+    }
+}
+
+// CPU time in nanoseconds: the X server's (its scheduler statistics) and
+// this process's.
+std::int64_t serverCpu()
+{
+    static const std::string path = std::string("/proc/") + std::getenv("GLINTOR_BENCH_SERVER") + "/schedstat";
+    std::ifstream f(path);
+    std::int64_t ns = 0;
+    f >> ns;
+    return ns;
+}
+std::int64_t ownCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The two grabs taken in turn, so that both see the same load: the medians
+// of their wall-clock times, and the CPU time both sides (server and
+// client) spent on each in all, which the load on a shared machine
+// disturbs far less.
+struct Paired {
+    double bareMs, oursMs, bareCpuMs, oursCpuMs;
+};
+Paired paired(core::PixelFormat depth, int rounds)
+{
+    std::vector<double> a, b;
+    std::int64_t bareCpu = 0, oursCpu = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const std::int64_t s0 = serverCpu(), c0 = ownCpu();
+        const auto t0 = Clock::now();
+        bare->grab();
+        const auto t1 = Clock::now();
+        const std::int64_t s1 = serverCpu(), c1 = ownCpu();
+        const auto t2 = Clock::now();
+        core::Bitmap bmp = grabScreen(depth);
+        const auto t3 = Clock::now();
+        const std::int64_t s2 = serverCpu(), c2 = ownCpu();
+        benchmark::DoNotOptimize(bmp.data());
+        a.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        b.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+        bareCpu += (s1 - s0) + (c1 - c0);
+        oursCpu += (s2 - s1) + (c2 - c1);
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(a), median(b), double(bareCpu) / 1e6 / rounds, double(oursCpu) / 1e6 / rounds};
+}
+
+long statusKb(const char* field)
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+// Peak resident memory during one grab above what was resident before it
+// (the shared segment is resident by then), in bytes.
+long peakAbove(core::PixelFormat depth)
+{
+    grabScreen(depth); // everything made once
+    malloc_trim(0);    // memory freed since is not counted as resident
+    const long before = statusKb("VmRSS:");
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5"; // the peak starts again from now
+    }
+    grabScreen(depth);
+    return (statusKb("VmHWM:") - before) * 1024;
+}
+
+int runOn(const std::string& size, int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    const int width = std::stoi(size), height = std::stoi(size.substr(size.find('x') + 1));
+
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    showPicture(c, bench::screenshotLike(width, height));
+    platform::X11Desktop desktop;
+    platform::setDesktop(&desktop);
+    QWidget main;
+    mainWindow = &main;
+    BareGrab reference(width, height);
+    bare = &reference;
+    if (desktop.screenRect().size() != QSize(width, height)) {
+        std::fprintf(stderr, "the screen is not %s\n", size.c_str());
+        return 1;
+    }
+
+    benchmark::RegisterBenchmark(("bare_shm_grab/" + size).c_str(), BM_BareGrab)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("desktop_read/" + size).c_str(), BM_DesktopRead)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    for (const Depth& d : kDepths)
+        benchmark::RegisterBenchmark(("grab_screen/" + std::string(d.name) + "/" + size).c_str(), BM_GrabScreen,
+                                     d.format)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    const std::size_t segment = std::size_t(width) * std::size_t(height) * 4;
+    std::printf("\n%s, the two grabs taken in turn 41 times (wall clock: medians; CPU: means):\n", size.c_str());
+    for (const Depth& d : kDepths) {
+        const Paired p = paired(d.format, 41);
+        const long peak = peakAbove(d.format);
+        const std::size_t bitmap = core::Bitmap::strideFor(width, d.format) * std::size_t(height);
+        std::printf("  %-10s wall clock: bare %6.2f ms, Grab Screen %6.2f ms, ratio %.2f | CPU, server and "
+                    "client: bare %6.2f ms, Grab Screen %6.2f ms, ratio %.2f\n"
+                    "             peak memory above the segment %.1f MB (the bitmap %.1f MB; the segment %.1f MB)\n",
+                    d.name, p.bareMs, p.oursMs, p.oursMs / p.bareMs, p.bareCpuMs, p.oursCpuMs,
+                    p.oursCpuMs / p.bareCpuMs, double(peak) / 1048576.0, double(bitmap) / 1048576.0,
+                    double(segment) / 1048576.0);
+    }
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    xcb_disconnect(c);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const char* size = std::getenv("GLINTOR_BENCH_SCREEN"))
+        return runOn(size, argc, argv);
+    return runAll(argc, argv);
+}
