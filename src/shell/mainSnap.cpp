@@ -296,7 +296,7 @@ capture::CaptureOptions TScreenfrm::captureOptions() const
     o.depth = Monochrome1->isChecked()   ? core::PixelFormat::Bpp1
               : N16colors1->isChecked()  ? core::PixelFormat::Bpp4
               : N256colors1->isChecked() ? core::PixelFormat::Bpp8
-                                         : core::PixelFormat(platform::desktop().displayBitsPerPixel());
+                                         : platform::displayPixelFormat();
     o.includeCursor = Include->isChecked();
     return o;
 }
