@@ -12,10 +12,9 @@
 #include "shell/Program.h"
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
+#include "support/SamePixels.h"
 
 #include <QCheckBox>
-
-#include <cstring>
 
 namespace {
 
@@ -48,16 +47,6 @@ protected:
                 if (QRect(0, 0, desktop.screen.width(), desktop.screen.height()).contains(r.x() + x, r.y() + y))
                     out.setPixel(x, y, desktop.screen.pixel(r.x() + x, r.y() + y));
         return out;
-    }
-
-    static bool samePixels(const core::Bitmap& a, const core::Bitmap& b)
-    {
-        if (a.width() != b.width() || a.height() != b.height() || a.format() != b.format())
-            return false;
-        for (int y = 0; y < a.height(); ++y)
-            if (std::memcmp(a.row(y), b.row(y), a.stride()) != 0)
-                return false;
-        return true;
     }
 
     TImagefrm* only()

@@ -11,6 +11,7 @@
 #include "shell/ConfigSnap.h"
 #include "shell/Program.h"
 #include "shell/mainSnap.h"
+#include "support/SamePixels.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
 using namespace x11test;
@@ -51,16 +51,6 @@ protected:
             painter.fillRect(i * kStripe, 0, kStripe, height(), QColor(kColors[i]));
     }
 };
-
-bool samePixels(const core::Bitmap& a, const core::Bitmap& b)
-{
-    if (a.width() != b.width() || a.height() != b.height() || a.format() != b.format())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.row(y), b.row(y), a.stride()) != 0)
-            return false;
-    return true;
-}
 
 core::Bitmap cut(const core::Bitmap& b, const QRect& r)
 {
