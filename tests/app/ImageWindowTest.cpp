@@ -69,7 +69,9 @@ TEST_F(ImageWindow, OnlyCtrlF4ClosesItFromTheKeyboard)
     settle();
     ASSERT_EQ(main().imageWindowCount(), 1);
 
-    // Ctrl+W is free for a capture key.
+    // Ctrl+W is free for a capture key (a capture that does not hide the
+    // program, which stays active).
+    program().Configfrm->hideprog->setChecked(false);
     main().setCaptureShortcut(main().GrabScreen, shortcut::kCtrl + 'W');
     QSignalSpy screen(main().GrabScreen, &QAction::triggered);
     QTest::keyClick(w->Image, Qt::Key_W, Qt::ControlModifier);

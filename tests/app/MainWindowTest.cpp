@@ -206,6 +206,8 @@ TEST_F(MainWindow, CaptureKeysWinOverTheMenuBarLetters)
 {
     start();
     TScreenfrm& m = main();
+    // The capture runs without hiding the program, which stays active.
+    program().Configfrm->hideprog->setChecked(false);
     QApplication::setActiveWindow(&m);
     QSignalSpy fileMenu(m.File1, &QMenu::aboutToShow);
     QSignalSpy screen(m.GrabScreen, &QAction::triggered);
