@@ -80,7 +80,8 @@ void TImagefrm::setHint(const QString& hint)
 QString TImagefrm::fileNamePart() const
 {
     const QString caption = windowTitle();
-    const qsizetype slash = std::max(caption.lastIndexOf(QLatin1Char('/')), caption.lastIndexOf(QLatin1Char('\\')));
+    // A backslash is an ordinary character in a file name here.
+    const qsizetype slash = caption.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? caption : caption.mid(slash + 1);
 }
 

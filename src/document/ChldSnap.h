@@ -34,7 +34,7 @@ public:
     // "%s - Width: %d, Height: %d, Colors: %d" for the current caption,
     // picture size and colour count.
     void updateHint();
-    // The caption's file-name part: after the last path separator.
+    // The caption's file-name part: after the last "/".
     QString fileNamePart() const;
 
     // The bitmap the window shows.

@@ -38,6 +38,11 @@ namespace {
     QT_TRANSLATE_NOOP("CoreMessages", "Cannot write the JPEG image"),
     QT_TRANSLATE_NOOP("CoreMessages", "There is no image to save"),
     QT_TRANSLATE_NOOP("CoreMessages", "The pixels do not fit the picture"),
+    QT_TRANSLATE_NOOP("CoreMessages", "Not a GIF image"),
+    QT_TRANSLATE_NOOP("CoreMessages", "The GIF data is truncated"),
+    QT_TRANSLATE_NOOP("CoreMessages", "The GIF file holds a frame without pixels"),
+    QT_TRANSLATE_NOOP("CoreMessages", "The GIF file holds no image"),
+    QT_TRANSLATE_NOOP("CoreMessages", "Not enough memory"),
     // From the desktop.
     QT_TRANSLATE_NOOP("CoreMessages", "The screen could not be read"),
 };

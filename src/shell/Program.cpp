@@ -1,6 +1,8 @@
 #include "shell/Program.h"
 
 #include "core/Error.h"
+#include "files/ImgFrmtSnap.h"
+#include "files/TranspSnap.h"
 #include "shell/AboutSnap.h"
 #include "shell/ConfigSnap.h"
 #include "shell/CoreMessages.h"
@@ -23,7 +25,9 @@ ProgramWindows::ProgramWindows()
     main_ = std::make_unique<TScreenfrm>();
     program().Screenfrm = main_.get();
     main_->show();
+    program().ImgFormat = new TImgFormat(main_.get());
     program().Configfrm = new TConfigfrm(main_.get());
+    program().Transparentfrm = new TTransparentfrm(main_.get());
     program().Aboutfrm = new TAboutfrm(main_.get());
     // A store that cannot be read or written is reported; the program starts.
     runCommand([] { LoadSettings(); });

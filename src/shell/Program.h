@@ -13,10 +13,14 @@ class QWidget;
 class TScreenfrm;
 class TConfigfrm;
 class TAboutfrm;
+class TImgFormat;
+class TTransparentfrm;
 
 struct Program {
     TScreenfrm* Screenfrm = nullptr;
+    TImgFormat* ImgFormat = nullptr;
     TConfigfrm* Configfrm = nullptr;
+    TTransparentfrm* Transparentfrm = nullptr;
     TAboutfrm* Aboutfrm = nullptr;
 };
 

@@ -41,6 +41,7 @@ std::optional<QString> runFileDialog(QWidget* parent, FileDialogRequest& request
 {
     QFileDialog dialog(parent, request.title, request.directory, request.filter);
     dialog.setAcceptMode(mode);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, request.hideFilterDetails);
     // A typed name of a missing file is accepted; the command decides.
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.defaultSuffix.isEmpty())
@@ -57,6 +58,27 @@ std::optional<QString> runFileDialog(QWidget* parent, FileDialogRequest& request
 }
 
 } // namespace
+
+QString dialogFilter(const QString& barSeparated)
+{
+    const QStringList parts = barSeparated.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            QString anyCase;
+            for (const QChar c : pattern) {
+                if (c.toLower() != c.toUpper())
+                    anyCase += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+                else
+                    anyCase += c;
+            }
+            patterns << anyCase;
+        }
+        entries << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return entries.join(QStringLiteral(";;"));
+}
 
 UserPrompts& prompts()
 {

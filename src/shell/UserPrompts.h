@@ -19,7 +19,15 @@ struct FileDialogRequest {
     QString directory;
     QString fileName;     // initial name (save dialogs)
     QString defaultSuffix;
+    // Show each filter's description only, without the patterns Qt would add.
+    bool hideFilterDetails = false;
 };
+
+// A filter written "description|pattern;pattern|description|pattern" in Qt's
+// style, the patterns matching without regard to case ("*.bmp" becomes
+// "*.[bB][mM][pP]"). Use with hideFilterDetails when each description
+// already names its patterns.
+QString dialogFilter(const QString& barSeparated);
 
 class UserPrompts {
 public:

@@ -7,6 +7,10 @@
 #include "document/Duplicate.h"
 #include "document/ImageControl.h"
 #include "document/Printing.h"
+#include "files/ImgFrmtSnap.h"
+#include "files/OpenImage.h"
+#include "files/SaveImage.h"
+#include "gif/GIFImage.h"
 #include "platform/Desktop.h"
 #include "shell/AboutSnap.h"
 #include "shell/ConfigSnap.h"
@@ -51,6 +55,12 @@ TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
     mdi->viewport()->installEventFilter(this);
     setCentralWidget(mdi);
     connect(mdi, &QMdiArea::subWindowActivated, this, &TScreenfrm::subWindowActivated);
+
+    iGif = new TGIFImage(this);
+    iGif->setObjectName(QStringLiteral("iGif"));
+    iGif->setGeometry(0, 0, 41, 25);
+    iGif->SetVisible(false);
+    iGif->hide();
 
     keys_ = new KeyRouter(this);
     qApp->installEventFilter(this); // hints of the controls the mouse enters
@@ -201,6 +211,12 @@ void TScreenfrm::createMenus()
     connect(Print1, &QAction::triggered, this, &TScreenfrm::printbClick);
     connect(Contents1, &QAction::triggered, this, &TScreenfrm::Contents1Click);
     connect(About1, &QAction::triggered, this, &TScreenfrm::About1Click);
+    connect(Open1, &QAction::triggered, this, &TScreenfrm::Open1Click);
+    connect(Iconico1, &QAction::triggered, this, &TScreenfrm::Iconico1Click);
+    connect(Bitmapbmp1, &QAction::triggered, this, &TScreenfrm::Bitmapbmp1Click);
+    connect(GIFgif1, &QAction::triggered, this, &TScreenfrm::GIFgif1Click);
+    connect(JPEGjpg1, &QAction::triggered, this, &TScreenfrm::JPEGjpg1Click);
+    connect(Options1, &QAction::triggered, this, &TScreenfrm::Options1Click);
 
     // Fixed shortcuts; the capture items get theirs from the settings.
     const auto fileMenu = [this] { File1Click(); };
@@ -271,6 +287,7 @@ void TScreenfrm::createToolBar()
     connect(pasteb, &QAction::triggered, this, &TScreenfrm::Paste1Click);
     connect(printb, &QAction::triggered, this, &TScreenfrm::printbClick);
     connect(Helpb, &QAction::triggered, this, &TScreenfrm::About1Click);
+    connect(openb, &QAction::triggered, this, &TScreenfrm::Open1Click);
 }
 
 void TScreenfrm::connectCaptures()
@@ -557,6 +574,39 @@ void TScreenfrm::cursorPlacementFinished()
     if (cursorPlacement_)
         cursorPlacement_->deleteLater();
     cursorPlacement_ = nullptr;
+}
+
+void TScreenfrm::Open1Click()
+{
+    runCommand([this] { openImage(this, open, *iGif); });
+}
+
+void TScreenfrm::Iconico1Click()
+{
+    runCommand([this] { saveAsIcon(this, save, activeImageWindow()); });
+}
+
+void TScreenfrm::Bitmapbmp1Click()
+{
+    runCommand([this] { saveAsBitmap(this, save, activeImageWindow(), *program().ImgFormat); });
+}
+
+void TScreenfrm::GIFgif1Click()
+{
+    runCommand([this] { saveAsGif(this, save, activeImageWindow(), *program().ImgFormat); });
+}
+
+void TScreenfrm::JPEGjpg1Click()
+{
+    runCommand([this] { saveAsJpeg(this, save, activeImageWindow(), *program().ImgFormat); });
+}
+
+void TScreenfrm::Options1Click()
+{
+    runCommand([] {
+        CenterOnMain(program().ImgFormat);
+        program().ImgFormat->exec();
+    });
 }
 
 void TScreenfrm::Cascae1Click() { mdi->cascadeSubWindows(); }

@@ -5,6 +5,7 @@
 
 #include "capture/Pipeline.h"
 #include "core/image/Bitmap.h"
+#include "shell/UserPrompts.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -24,6 +25,7 @@ class QToolBar;
 class QToolButton;
 class CursorPlacement;
 class KeyRouter;
+class TGIFImage;
 class TImagefrm;
 
 class TScreenfrm : public QMainWindow {
@@ -99,6 +101,12 @@ public:
     QStatusBar* info = nullptr;
     QMdiArea* mdi = nullptr;
 
+    // The open and save dialogs (each remembers its last folder or name)
+    // and the hidden GIF control that opening reads GIF files with.
+    FileDialogRequest open;
+    FileDialogRequest save;
+    TGIFImage* iGif = nullptr;
+
     // Fields the commands share.
     core::Bitmap CaptureBmp;
     bool RectMode = false;
@@ -153,6 +161,12 @@ public slots:
     // Create Duplicate as: the target is told by the item that sent it.
     void Monochrome2Click();
     void Insertcursorinimage1Click();
+    void Open1Click();
+    void Iconico1Click();
+    void Bitmapbmp1Click();
+    void GIFgif1Click();
+    void JPEGjpg1Click();
+    void Options1Click();
     void Cascae1Click();
     void Tile1Click();
     void ArrangeIcons1Click();

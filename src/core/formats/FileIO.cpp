@@ -24,6 +24,31 @@ struct Fd {
     }
 };
 
+// The file a chain of symbolic links ends at (the path itself when it is no
+// link); the last link may name a file that does not exist yet.
+std::string resolveSymlinks(const std::string& path)
+{
+    std::string current = path;
+    // The kernel's own limit on links followed in one lookup.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string target(std::size_t(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0 || std::size_t(n) >= target.size())
+            return current;
+        target.resize(std::size_t(n));
+        if (!target.empty() && target.front() != '/') {
+            const std::size_t slash = current.rfind('/');
+            if (slash != std::string::npos)
+                target = current.substr(0, slash + 1) + target;
+        }
+        current = std::move(target);
+    }
+    throw EWriteFile(systemMessage(ELOOP));
+}
+
 } // namespace
 
 std::vector<std::uint8_t> readFile(const std::string& path)
@@ -56,8 +81,21 @@ std::vector<std::uint8_t> readFile(const std::string& path)
     return data;
 }
 
-void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
+void writeFileAtomically(const std::string& requested, std::span<const std::uint8_t> bytes)
 {
+    // A link is kept and the file it names is replaced.
+    const std::string path = resolveSymlinks(requested);
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists) {
+        if (S_ISDIR(old.st_mode))
+            throw EWriteFile(systemMessage(EISDIR));
+        // Renaming needs only the folder's permission: refuse to replace a
+        // file we could not have written in place (a read-only file).
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            throw EWriteFile(systemMessage(errno));
+    }
+
     // The temporary file sits in the target's folder so the rename cannot
     // cross file systems.
     std::string tmp = path + ".XXXXXX";
@@ -81,17 +119,22 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     if (::fsync(f.fd) != 0)
         fail(errno);
     // mkstemp makes the file private; give it the permissions a new file
-    // would have had, or keep those of the file it replaces.
-    struct stat st {};
+    // would have had, or keep the mode (and, where allowed, the owner) of
+    // the file it replaces.
     mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
+    if (exists) {
+        mode = old.st_mode & 07777;
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+            ::fchown(f.fd, old.st_uid, old.st_gid) != 0) {
+            // Only privileged processes may give a file away; ours keeps its owner.
+        }
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    ::fchmod(f.fd, mode);
+    if (::fchmod(f.fd, mode) != 0)
+        fail(errno);
     const int fd = f.fd;
     f.fd = -1;
     if (::close(fd) != 0)

@@ -14,8 +14,11 @@ std::vector<std::uint8_t> readFile(const std::string& path);
 
 // Writes to a temporary file beside the target and renames it over the
 // target only after every byte was written and flushed, so a failed save
-// leaves an existing file untouched. Throws EWriteFile with the system's
-// message; the temporary file is removed on failure.
+// leaves an existing file untouched. A symbolic link stays and the file it
+// leads to is replaced. A new file gets 0666 less the umask; a replaced file
+// keeps its mode, and a file this process may not write is refused as
+// writing it in place would be. Throws EWriteFile with the system's message;
+// the temporary file is removed on failure.
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 } // namespace core

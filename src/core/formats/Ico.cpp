@@ -104,11 +104,6 @@ CursorImage decodeEntry(const Entry& entry, unsigned type)
     return image;
 }
 
-[[noreturn]] void refuseIcon()
-{
-    throw EIcon("Image must be 32x32 pixels and at most 16 colors in order to save as a standard icon.");
-}
-
 } // namespace
 
 CursorImage readIcon(std::span<const std::uint8_t> data)
@@ -156,11 +151,16 @@ Bitmap loadIcon(const std::string& path)
     return iconToBitmap(readIcon(readFile(path)));
 }
 
+void checkStandardIcon(const Bitmap& bitmap, int colorCount)
+{
+    if (bitmap.width() != kStandardCursorSize || bitmap.height() != kStandardCursorSize || colorCount > 16)
+        throw EIcon("Image must be 32x32 pixels and at most 16 colors in order to save as a standard icon.");
+}
+
 std::vector<std::uint8_t> encodeIcon(const Bitmap& bitmap, int colorCount)
 {
     constexpr int n = kStandardCursorSize;
-    if (bitmap.width() != n || bitmap.height() != n || colorCount > 16)
-        refuseIcon();
+    checkStandardIcon(bitmap, colorCount);
     Color transparent;
     if (bitmap.transparentColor())
         transparent = *bitmap.transparentColor();

@@ -32,6 +32,9 @@ Bitmap loadIcon(const std::string& path);
 // colour (white for a monochrome bitmap). colorCount is the count the
 // document shows; other pictures are refused with EIcon.
 std::vector<std::uint8_t> encodeIcon(const Bitmap& bitmap, int colorCount);
+// The same refusal on its own, for callers that check before asking for a
+// file name.
+void checkStandardIcon(const Bitmap& bitmap, int colorCount);
 std::vector<std::uint8_t> encodeIcon(const Bitmap& bitmap);
 // encodeIcon written over writeFileAtomically (EWriteFile on failure).
 void saveIcon(const std::string& path, const Bitmap& bitmap, int colorCount);

@@ -10,6 +10,8 @@ namespace core::gif {
 
 namespace {
 
+constexpr const char* kNoMemory = "Not enough memory";
+
 bool maskBit(const Bitmap& b, int x, int y) { return (b.row(y)[x >> 3] >> (7 - (x & 7))) & 1; }
 
 void setMaskBit(Bitmap& b, int x, int y, bool on)
@@ -83,8 +85,12 @@ bool GifImage::loadFromBytes(std::span<const std::uint8_t> bytes)
     bool ok = false;
     try {
         ok = decode(bytes);
+    } catch (const std::bad_alloc&) {
+        failure_ = kNoMemory;
+    } catch (const std::exception& e) {
+        failure_ = e.what();
     } catch (...) {
-        ok = false;
+        ok = false; // a cancelled read
     }
     if (!ok)
         clear();

@@ -61,6 +61,9 @@ public:
 
     // Frees every frame and the canvas.
     void clear();
+    // Why the last read gave no frame, for the user ("Not a GIF image", ...);
+    // empty after a read that gave frames.
+    const std::string& failure() const { return failure_; }
 
     bool empty() const { return empty_; }
     int frameCount() const { return int(frames_.size()); }
@@ -141,6 +144,7 @@ private:
     bool keepOnProcessing_ = true;
     bool skipDisposal_ = true;
     std::size_t memoryBudget_ = kDefaultMemoryBudget;
+    std::string failure_;
 
     int currentFrame_ = 1;
     bool animate_ = false;

@@ -13,6 +13,13 @@ namespace core::gif {
 
 namespace {
 
+// Why a read gave no frame, in the words the user sees.
+constexpr const char* kNotGif = "Not a GIF image";
+constexpr const char* kTruncated = "The GIF data is truncated";
+constexpr const char* kTooLarge = "The image is too large";
+constexpr const char* kEmptyFrame = "The GIF file holds a frame without pixels";
+constexpr const char* kNoImage = "The GIF file holds no image";
+
 // The data ended inside a structure that must be complete.
 struct ShortRead {};
 // The progress handler cancelled the read.
@@ -144,12 +151,12 @@ bool GifDecoder::run()
 {
     GifImage& g = img_;
     g.clearFrames();
-    if (r_.size() == 0)
-        return false;
+    g.failure_ = kNotGif;
     try {
         const auto header = r_.take(6);
         if (header[0] != 'G' || header[1] != 'I' || header[2] != 'F')
             return false;
+        g.failure_ = kTruncated;
         g.version_ = header[4] == '9' ? TGIFVersion::gvGIF89a : TGIFVersion::gvGIF87a;
         screenWidth_ = r_.word();
         screenHeight_ = r_.word();
@@ -167,8 +174,11 @@ bool GifDecoder::run()
     // Limit: the canvas (32 bits a pixel) must fit Bitmap::kMaxPixelBytes
     // and, with its mask, the memory budget.
     if (!Bitmap::fits(screenWidth_, screenHeight_, PixelFormat::Bpp32) ||
-        canvasBytes(screenWidth_, screenHeight_) > g.memoryBudget_)
+        canvasBytes(screenWidth_, screenHeight_) > g.memoryBudget_) {
+        g.failure_ = kTooLarge;
         return false;
+    }
+    g.failure_.clear();
     g.imageWidth_ = screenWidth_;
     g.imageHeight_ = screenHeight_;
 
@@ -189,6 +199,7 @@ bool GifDecoder::run()
             try {
                 ok = readFrame(*frame);
             } catch (const ShortRead&) {
+                g.failure_ = kTruncated;
                 ok = false;
             }
             if (!ok) {
@@ -213,6 +224,8 @@ bool GifDecoder::run()
         }
     }
     progress();
+    if (g.frames_.empty())
+        g.failure_ = kNoImage;
 
     for (const auto& f : g.frames_) {
         g.imageWidth_ = std::max(g.imageWidth_, f->Left + f->Width);
@@ -282,8 +295,10 @@ bool GifDecoder::readFrame(TGIFFrame& f)
     f.Width = r_.word();
     f.Height = r_.word();
     const std::uint8_t packed = r_.byte();
-    if (f.Width == 0 || f.Height == 0)
+    if (f.Width == 0 || f.Height == 0) {
+        g.failure_ = kEmptyFrame;
         return false;
+    }
     std::array<Color, 256> local{};
     const std::array<Color, 256>* palette = &g.globalPalette_;
     if (packed & 0x80) {
@@ -307,6 +322,7 @@ bool GifDecoder::readFrame(TGIFFrame& f)
     // memory budget.
     const int right = std::max(g.imageWidth_, f.Left + f.Width);
     const int bottom = std::max(g.imageHeight_, f.Top + f.Height);
+    g.failure_ = kTooLarge;
     if (!Bitmap::fits(f.Width, f.Height, PixelFormat::Bpp8) || !Bitmap::fits(right, bottom, PixelFormat::Bpp32))
         return false;
     std::size_t bytes = Bitmap::strideFor(f.Width, PixelFormat::Bpp8) * std::size_t(f.Height);
@@ -318,6 +334,7 @@ bool GifDecoder::readFrame(TGIFFrame& f)
     bytes += canvasBytes(right, bottom);
     if (bytes > g.memoryBudget_ || frameBytes_ > g.memoryBudget_ - bytes)
         return false;
+    g.failure_.clear();
     bytes -= canvasBytes(right, bottom);
     frameBytes_ += bytes;
     g.imageWidth_ = right;
