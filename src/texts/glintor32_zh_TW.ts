@@ -153,6 +153,26 @@
       <source>The screen could not be read</source>
       <translation>無法讀取螢幕畫面</translation>
     </message>
+    <message>
+      <source>Not a GIF image</source>
+      <translation>不是 GIF 影像</translation>
+    </message>
+    <message>
+      <source>The GIF data is truncated</source>
+      <translation>GIF 資料不完整</translation>
+    </message>
+    <message>
+      <source>The GIF file holds a frame without pixels</source>
+      <translation>GIF 檔案含有沒有像素的畫格</translation>
+    </message>
+    <message>
+      <source>The GIF file holds no image</source>
+      <translation>GIF 檔案中沒有影像</translation>
+    </message>
+    <message>
+      <source>Not enough memory</source>
+      <translation>記憶體不足</translation>
+    </message>
   </context>
   <context>
     <name>CursorInsertion</name>
@@ -177,6 +197,33 @@
     <message>
       <source>None</source>
       <translation>無</translation>
+    </message>
+  </context>
+  <context>
+    <name>OpenImage</name>
+    <message>
+      <source>Could not open image.</source>
+      <translation>無法開啟影像。</translation>
+    </message>
+    <message>
+      <source>All Formats (*.bmp,*.gif,*.jpg,*.jpeg,*.ico)</source>
+      <translation>所有格式 (*.bmp,*.gif,*.jpg,*.jpeg,*.ico)</translation>
+    </message>
+    <message>
+      <source>Bitmap (*.bmp)</source>
+      <translation>點陣圖 (*.bmp)</translation>
+    </message>
+    <message>
+      <source>GIF (*.gif)</source>
+      <translation>GIF (*.gif)</translation>
+    </message>
+    <message>
+      <source>JPEG (*.jpg)</source>
+      <translation>JPEG (*.jpg)</translation>
+    </message>
+    <message>
+      <source>Icon (*.ico)</source>
+      <translation>圖示 (*.ico)</translation>
     </message>
   </context>
   <context>
@@ -220,6 +267,33 @@
       <source>.</source>
       <extracomment>The full stop added after an error message.</extracomment>
       <translation>。</translation>
+    </message>
+  </context>
+  <context>
+    <name>SaveImage</name>
+    <message>
+      <source>Icon (*.ico)</source>
+      <translation>圖示 (*.ico)</translation>
+    </message>
+    <message>
+      <source>Windows Bitmap (*.bmp)</source>
+      <translation>Windows 點陣圖 (*.bmp)</translation>
+    </message>
+    <message>
+      <source>JPEG (*.jpg,*.jpeg)</source>
+      <translation>JPEG (*.jpg,*.jpeg)</translation>
+    </message>
+    <message>
+      <source>%1 - Width: %2, Height: %3, </source>
+      <translation>%1 - 寬：%2，高：%3，</translation>
+    </message>
+    <message>
+      <source>GIF (*.gif)</source>
+      <translation>GIF (*.gif)</translation>
+    </message>
+    <message>
+      <source>Error saving</source>
+      <translation>儲存時發生錯誤</translation>
     </message>
   </context>
   <context>
@@ -396,6 +470,93 @@
     <message>
       <source> Transparent - </source>
       <translation> 透明 - </translation>
+    </message>
+  </context>
+  <context>
+    <name>TImgFormat</name>
+    <message>
+      <source>Image Format Options</source>
+      <translation>影像格式選項</translation>
+    </message>
+    <message>
+      <source>GIF Options</source>
+      <translation>GIF 選項</translation>
+    </message>
+    <message>
+      <source>Interlaced</source>
+      <translation>交錯式</translation>
+    </message>
+    <message>
+      <source>Transparent</source>
+      <translation>透明</translation>
+    </message>
+    <message>
+      <source>Color...</source>
+      <translation>色彩...</translation>
+    </message>
+    <message>
+      <source>(Choose a color to be transparent)</source>
+      <translation>（請選擇要透明的色彩）</translation>
+    </message>
+    <message>
+      <source>Compression Quality:</source>
+      <translation>壓縮品質：</translation>
+    </message>
+    <message>
+      <source>Colors</source>
+      <translation>色彩</translation>
+    </message>
+    <message>
+      <source>Color mode</source>
+      <translation>彩色模式</translation>
+    </message>
+    <message>
+      <source>Grayscale mode</source>
+      <translation>灰階模式</translation>
+    </message>
+    <message>
+      <source>Use Progressive Encoding</source>
+      <translation>使用漸進式編碼</translation>
+    </message>
+    <message>
+      <source>Color Format</source>
+      <translation>色彩格式</translation>
+    </message>
+    <message>
+      <source>Monochrome</source>
+      <translation>單色</translation>
+    </message>
+    <message>
+      <source>16 colors (4-bit)</source>
+      <translation>16 色（4 位元）</translation>
+    </message>
+    <message>
+      <source>256 colors (8-bit)</source>
+      <translation>256 色（8 位元）</translation>
+    </message>
+    <message>
+      <source>16 million colors (16-bit)</source>
+      <translation>1600 萬色（16 位元）</translation>
+    </message>
+    <message>
+      <source>Save as is</source>
+      <translation>依原樣儲存</translation>
+    </message>
+    <message>
+      <source>GIF</source>
+      <translation>GIF</translation>
+    </message>
+    <message>
+      <source>JPEG</source>
+      <translation>JPEG</translation>
+    </message>
+    <message>
+      <source>BMP</source>
+      <translation>BMP</translation>
+    </message>
+    <message>
+      <source>OK</source>
+      <translation>確定</translation>
     </message>
   </context>
   <context>
@@ -767,6 +928,17 @@
     <message>
       <source>If you have not saved, all your current images will be lost.  Are you sure you want to exit?</source>
       <translation>若尚未儲存，目前所有的影像都將遺失。確定要結束嗎？</translation>
+    </message>
+  </context>
+  <context>
+    <name>TTransparentfrm</name>
+    <message>
+      <source>Right click to undo</source>
+      <translation>按右鍵復原</translation>
+    </message>
+    <message>
+      <source>Left click on color to be transparent, right click to undo|</source>
+      <translation>按左鍵選擇要透明的色彩，按右鍵復原|</translation>
     </message>
   </context>
 </TS>

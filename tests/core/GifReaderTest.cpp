@@ -125,6 +125,7 @@ TEST(GifReader, HeaderScreenAndTrailerOnly)
     EXPECT_EQ(img.imageWidth(), 12);
     EXPECT_EQ(img.imageHeight(), 34);
     EXPECT_FALSE(img.bitmap());
+    EXPECT_EQ(img.failure(), "The GIF file holds no image");
 }
 
 TEST(GifReader, CommentsBelongToTheNextImage)
@@ -310,24 +311,33 @@ TEST(GifReader, FailuresLeaveTheImageEmpty)
     GifBuilder wideCanvas = start(2, 1); // each frame fits, the canvas they need does not
     wideCanvas.descriptor(0, 0, 65535, 1).data(2, pixels({1})).descriptor(0, 65535, 1, 1).data(2, pixels({1}));
 
-    const std::pair<const char*, Bytes> bad[] = {
-        {"empty", {}},
-        {"not GIF", Bytes{'G', 'I', 'X', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}},
-        {"cut header", Bytes{'G', 'I', 'F', '8'}},
-        {"cut global table", cutGlobal.b},
-        {"cut local table", cutLocal.b},
-        {"zero width", zeroWidth.b},
-        {"cut image descriptor", cutDescriptor.b},
-        {"screen over 256 MiB", hugeScreen.b},
-        {"frame over 256 MiB", hugeFrame.b},
-        {"canvas over 256 MiB", wideCanvas.b},
+    struct Bad {
+        const char* what;
+        Bytes bytes;
+        const char* reason; // what the user is told
     };
-    for (const auto& [what, bytes] : bad) {
+    const char* const truncated = "The GIF data is truncated";
+    const char* const tooLarge = "The image is too large";
+    const Bad bad[] = {
+        {"empty", {}, "Not a GIF image"},
+        {"not GIF", Bytes{'G', 'I', 'X', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, "Not a GIF image"},
+        {"cut header", Bytes{'G', 'I', 'F', '8'}, "Not a GIF image"},
+        {"cut global table", cutGlobal.b, truncated},
+        {"cut local table", cutLocal.b, truncated},
+        {"zero width", zeroWidth.b, "The GIF file holds a frame without pixels"},
+        {"cut image descriptor", cutDescriptor.b, truncated},
+        {"screen over 256 MiB", hugeScreen.b, tooLarge},
+        {"frame over 256 MiB", hugeFrame.b, tooLarge},
+        {"canvas over 256 MiB", wideCanvas.b, tooLarge},
+    };
+    for (const Bad& b : bad) {
         GifImage img;
         ASSERT_TRUE(img.loadFromBytes(ok.b));
-        EXPECT_FALSE(img.loadFromBytes(bytes)) << what;
-        EXPECT_TRUE(img.empty()) << what;
-        EXPECT_EQ(img.frameCount(), 0) << what;
+        EXPECT_EQ(img.failure(), "");
+        EXPECT_FALSE(img.loadFromBytes(b.bytes)) << b.what;
+        EXPECT_TRUE(img.empty()) << b.what;
+        EXPECT_EQ(img.frameCount(), 0) << b.what;
+        EXPECT_EQ(img.failure(), b.reason) << b.what;
     }
 
     // The frames of one read and the canvas share a memory budget: here
@@ -338,6 +348,7 @@ TEST(GifReader, FailuresLeaveTheImageEmpty)
     GifImage img;
     img.setMemoryBudget(9'100'000);
     EXPECT_FALSE(img.loadFromBytes(many.b));
+    EXPECT_EQ(img.failure(), tooLarge);
     img.setMemoryBudget(9'200'000);
     EXPECT_TRUE(img.loadFromBytes(many.b));
     img.setMemoryBudget(4'000'000);

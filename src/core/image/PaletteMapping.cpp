@@ -2,7 +2,7 @@
 
 #include "core/image/ColorReduction.h"
 
-#include <climits>
+#include <cstdint>
 #include <unordered_map>
 
 namespace core {
