@@ -110,6 +110,25 @@ private:
 // Runs a program to its end; its standard output, or nullopt when it failed.
 std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs = 10000);
 
+// One run of a program with its own settings folder, killed at the end.
+class ProgramRun {
+public:
+    ProgramRun(const QString& path, const QString& configHome);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // The program's visible top-level window whose title matches the
+    // pattern (xdotool's regular expression), waiting up to ms.
+    std::optional<platform::WindowId> findWindow(const QString& pattern, int ms = 10000);
+    // How many of its windows are mapped now (menus and dialogs included).
+    int visibleWindowCount();
+    bool running() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+};
+
 // The snapshot's entry for a top-level window.
 std::optional<platform::WindowInfo> findWindow(platform::Desktop& desktop, platform::WindowId id);
 // Activates the window and waits until the desktop reports it active.
