@@ -66,8 +66,18 @@ QImage imageWithTransparency(const core::Bitmap& bitmap)
     const auto& transparent = bitmap.transparentColor();
     if (!transparent || bitmap.empty())
         return imageView(bitmap);
-    QImage img = imageView(bitmap).convertToFormat(QImage::Format_ARGB32);
     const QRgb key = qRgb(core::red(*transparent), core::green(*transparent), core::blue(*transparent));
+    if (core::isIndexed(bitmap.format())) {
+        // Indexed pictures stay views: the colour table carries the transparency.
+        QImage img = imageView(bitmap);
+        QList<QRgb> table = img.colorTable();
+        for (QRgb& c : table)
+            if (c == key)
+                c = 0;
+        img.setColorTable(table);
+        return img;
+    }
+    QImage img = imageView(bitmap).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x)

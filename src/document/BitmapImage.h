@@ -11,7 +11,8 @@
 QImage imageView(const core::Bitmap& bitmap);
 
 // The same picture with the bitmap's transparent colour made fully
-// transparent (a copy); a plain view when it has none.
+// transparent: still a view for indexed bitmaps (the colour table carries
+// it), a copy for the others; a plain view when it has none.
 QImage imageWithTransparency(const core::Bitmap& bitmap);
 
 // A bitmap holding an image's pixels in the nearest model format: indexed

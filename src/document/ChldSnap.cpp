@@ -20,7 +20,7 @@ TImagefrm::TImagefrm(TScreenfrm* main) : main_(main)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Untitled"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/glintor32.svg")));
+    setWindowIcon(programIcon());
     // Of the system menu's keys only the platform's window close stays:
     // Ctrl+W is no command here and must not close an unsaved capture or
     // shadow a capture key.

@@ -95,7 +95,8 @@ TImgFormat::TImgFormat(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GIFOptions);
     layout->addLayout(buttons);
-    setMinimumSize(231, 231);
+    // Sized to its contents and not resizable.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Transp, &QCheckBox::toggled, this, &TImgFormat::TranspClick);
     connect(Colorb, &QPushButton::clicked, this, &TImgFormat::ColorbClick);

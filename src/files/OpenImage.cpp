@@ -39,15 +39,18 @@ std::vector<TImagefrm*> openGifFrames(const QString& path, TGIFImage& gif)
         couldNotOpen(translatedCoreMessage(QString::fromStdString(reason)));
     }
     const QString animationName = QFileInfo(path).fileName().chopped(4);
+    const bool animated = gif.IsAnimated();
     const int colors = gifColorCount(gif.BitsPerPixel());
+    // The records take the decoded pictures; each window draws its own copy.
+    std::vector<core::gif::TFrameInfo> frames = gif.TakeFrameInfos();
     std::vector<TImagefrm*> windows;
-    for (int n = gif.FrameCount(); n >= 1; --n) {
-        core::gif::TFrameInfo info = gif.GetFrameInfo(n);
+    for (int n = int(frames.size()); n >= 1; --n) {
+        core::gif::TFrameInfo& info = frames[std::size_t(n - 1)];
         core::Bitmap picture = info.Bitmap->copy();
         if (info.Transparent)
             picture.setTransparentColor(info.TransparentColor);
         TImagefrm* w = NewImageWindow(std::move(picture));
-        w->setWindowTitle(gif.IsAnimated() ? QStringLiteral("%1[%2]").arg(animationName, QString::number(n)) : path);
+        w->setWindowTitle(animated ? QStringLiteral("%1[%2]").arg(animationName, QString::number(n)) : path);
         w->FrameDefs = info;
         w->GIFInfo = std::move(info);
         w->HasGIFInfo = true;
@@ -56,8 +59,6 @@ std::vector<TImagefrm*> openGifFrames(const QString& path, TGIFImage& gif)
         w->updateHint();
         windows.push_back(w);
     }
-    // The windows hold the frames now; nothing else reads the control.
-    gif.Clear();
     return windows;
 }
 

@@ -20,6 +20,7 @@ TTransparentfrm::TTransparentfrm(QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(false);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll_->setMinimumSize(1, 1); // small pictures get small windows
     Img = new ImageControl;
     Img->setObjectName(QStringLiteral("Img"));
     Img->setToolTip(hintTip(tr("Left click on color to be transparent, right click to undo|")));

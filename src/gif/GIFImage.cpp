@@ -72,6 +72,13 @@ bool TGIFImage::afterRead(bool ok)
     return ok;
 }
 
+std::vector<TFrameInfo> TGIFImage::TakeFrameInfos()
+{
+    std::vector<TFrameInfo> records = gif_.takeFrameInfos();
+    Clear();
+    return records;
+}
+
 void TGIFImage::Clear()
 {
     gif_.clear();

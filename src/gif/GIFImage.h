@@ -43,6 +43,8 @@ public:
     bool Empty() const { return gif_.empty(); }
     // A copy of frame Index (the caller's); a reset record out of range.
     TFrameInfo GetFrameInfo(int index) const { return gif_.getFrameInfo(index); }
+    // Every frame's record, the pictures moved out; the control is cleared.
+    std::vector<TFrameInfo> TakeFrameInfos();
     // Frame 1's picture, kept by the control until the next clear.
     std::shared_ptr<const core::Bitmap> Bitmap() { return gif_.bitmap(); }
     // The engine underneath (frames, canvas, player state).

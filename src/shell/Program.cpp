@@ -4,6 +4,7 @@
 #include "files/ImgFrmtSnap.h"
 #include "files/TranspSnap.h"
 #include "shell/AboutSnap.h"
+#include "shell/AppStyle.h"
 #include "shell/ConfigSnap.h"
 #include "shell/CoreMessages.h"
 #include "shell/DialogFrames.h"
@@ -12,6 +13,7 @@
 #include "shell/mainSnap.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 
 Program& program()
 {
@@ -22,6 +24,7 @@ Program& program()
 ProgramWindows::ProgramWindows()
 {
     dialogFrames_ = std::make_unique<DialogFrames>();
+    useCachedStandardIcons();
     main_ = std::make_unique<TScreenfrm>();
     program().Screenfrm = main_.get();
     main_->show();
@@ -40,6 +43,12 @@ ProgramWindows::~ProgramWindows()
 }
 
 TScreenfrm& ProgramWindows::main() const { return *main_; }
+
+const QIcon& programIcon()
+{
+    static const QIcon icon(QStringLiteral(":/icons/glintor32.svg"));
+    return icon;
+}
 
 QString applicationTitle() { return QCoreApplication::translate("Program", "Glintor32"); }
 

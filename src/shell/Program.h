@@ -9,6 +9,7 @@
 #include <memory>
 
 class DialogFrames;
+class QIcon;
 class QWidget;
 class TScreenfrm;
 class TConfigfrm;
@@ -41,6 +42,9 @@ private:
     std::unique_ptr<DialogFrames> dialogFrames_;
     std::unique_ptr<TScreenfrm> main_;
 };
+
+// The program's icon, read once, for the main window and every image window.
+const QIcon& programIcon();
 
 // "Glintor32": heads error boxes.
 QString applicationTitle();

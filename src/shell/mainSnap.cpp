@@ -44,7 +44,7 @@ TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Screenfrm"));
     setWindowTitle(tr("Glintor32 v1.0 BETA"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/glintor32.svg")));
+    setWindowIcon(programIcon());
 
     quitApplication = [] { QCoreApplication::exit(0); };
 

@@ -187,6 +187,7 @@ TEST_F(MainWindow, AShortcutRunsTheMenuRulesFirst)
     QTest::keyClick(&m, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(paste.count(), 0); // the Edit menu's rule disabled it first
     EXPECT_FALSE(m.Paste1->isEnabled());
+    prompts.fileNames = {std::nullopt}; // the open dialog, cancelled
     QTest::keyClick(&m, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(open.count(), 1);
 

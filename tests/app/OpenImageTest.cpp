@@ -7,6 +7,7 @@
 
 #include "core/formats/Jpeg.h"
 #include "core/image/Palettes.h"
+#include "document/BitmapImage.h"
 #include "document/ChldSnap.h"
 #include "document/ImageControl.h"
 #include "gif/GIFImage.h"
@@ -28,12 +29,12 @@ protected:
         start();
     }
 
-    // File > Open with the name typed into the dialog.
-    std::vector<TImagefrm*> open(const QString& path)
+    // File > Open (or another command) with the name typed into the dialog.
+    std::vector<TImagefrm*> open(const QString& path, QAction* command = nullptr)
     {
         const auto before = main().imageWindows();
         prompts.fileNames = {path};
-        main().Open1->trigger();
+        (command ? command : main().Open1)->trigger();
         std::vector<TImagefrm*> added;
         for (TImagefrm* w : main().imageWindows())
             if (std::find(before.begin(), before.end(), w) == before.end())
@@ -65,7 +66,7 @@ TEST_F(OpenImage, ChoosesTheReaderByExtensionWithoutRegardToCase)
     EXPECT_EQ(opened[0]->hint(), "PHOTO.JPEG - Width: 20, Height: 10, Colors: 16777216");
     EXPECT_FALSE(opened[0]->HasGIFInfo);
 
-    opened = open(bmp);
+    opened = open(bmp, main().openb); // the tool button
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0]->bitmap().format(), PixelFormat::Bpp8);
     EXPECT_EQ(opened[0]->hint(), "picture.BMP - Width: 12, Height: 8, Colors: 256");
@@ -151,6 +152,9 @@ TEST_F(OpenImage, AnimatedGifOpensAWindowPerFrameLastFirst)
     EXPECT_TRUE(opened[1]->Image->transparent());
     EXPECT_EQ(opened[1]->bitmap().transparentColor(), std::optional<core::Color>(kRed));
     EXPECT_FALSE(opened[0]->Image->transparent());
+    const QImage shown = imageWithTransparency(opened[1]->bitmap());
+    EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 0);
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 255, 0));
     // The control holds nothing once the windows have their frames.
     EXPECT_EQ(main().iGif->FrameCount(), 0);
 }

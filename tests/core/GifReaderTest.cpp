@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 using namespace core;
 using namespace core::gif;
@@ -95,6 +96,26 @@ TEST(GifReader, AttributesOfFramesAndFile)
     }
     ASSERT_TRUE(img.bitmap());
     EXPECT_EQ(img.bitmap(), img.bitmap()); // cached
+
+    // Taken, the records are those getFrameInfo gives, and the image is empty.
+    GifImage taken;
+    ASSERT_TRUE(taken.loadFromBytes(g.b));
+    const std::vector<TFrameInfo> records = taken.takeFrameInfos();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(taken.frameCount(), 0);
+    for (int n = 1; n <= 2; ++n) {
+        const TFrameInfo want = img.getFrameInfo(n), &got = records[std::size_t(n - 1)];
+        ASSERT_TRUE(got.Bitmap);
+        EXPECT_EQ(std::tie(got.Left, got.Top, got.Width, got.Height, got.Delay, got.Interlaced, got.Transparent,
+                           got.TransparentColor, got.Disposal, got.Comment),
+                  std::tie(want.Left, want.Top, want.Width, want.Height, want.Delay, want.Interlaced,
+                           want.Transparent, want.TransparentColor, want.Disposal, want.Comment));
+        EXPECT_EQ(got.Bitmap->palette(), want.Bitmap->palette());
+        for (int y = 0; y < want.Height; ++y)
+            for (int x = 0; x < want.Width; ++x)
+                EXPECT_EQ(got.Bitmap->index(x, y), want.Bitmap->index(x, y)) << n << ": " << x << "," << y;
+    }
 
     img.clear();
     EXPECT_TRUE(img.empty());

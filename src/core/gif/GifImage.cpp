@@ -123,13 +123,11 @@ void GifImage::clear()
     fire(events.invalidate);
 }
 
-TFrameInfo GifImage::getFrameInfo(int index) const
+namespace {
+TFrameInfo frameRecord(const TGIFFrame& f, Bitmap picture)
 {
     TFrameInfo info;
-    if (index < 1 || index > frameCount())
-        return info;
-    const TGIFFrame& f = frame(index);
-    info.Bitmap = std::make_shared<Bitmap>(f.FrameBitmap.copy());
+    info.Bitmap = std::make_shared<Bitmap>(std::move(picture));
     info.Left = f.Left;
     info.Top = f.Top;
     info.Width = f.Width;
@@ -141,6 +139,25 @@ TFrameInfo GifImage::getFrameInfo(int index) const
     info.Disposal = f.Disposal;
     info.Comment = f.Comment;
     return info;
+}
+} // namespace
+
+TFrameInfo GifImage::getFrameInfo(int index) const
+{
+    if (index < 1 || index > frameCount())
+        return {};
+    const TGIFFrame& f = frame(index);
+    return frameRecord(f, f.FrameBitmap.copy());
+}
+
+std::vector<TFrameInfo> GifImage::takeFrameInfos()
+{
+    std::vector<TFrameInfo> records;
+    records.reserve(frames_.size());
+    for (const auto& f : frames_)
+        records.push_back(frameRecord(*f, std::move(f->FrameBitmap)));
+    clear();
+    return records;
 }
 
 std::shared_ptr<const Bitmap> GifImage::bitmap()

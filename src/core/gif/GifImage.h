@@ -82,6 +82,9 @@ public:
     // A copy of frame Index's attributes and picture (the caller's); a reset
     // record for an index outside 1..frameCount().
     TFrameInfo getFrameInfo(int index) const;
+    // Every frame's record as getFrameInfo gives it, the pictures moved out
+    // rather than copied; the image is cleared. For a caller done with it.
+    std::vector<TFrameInfo> takeFrameInfos();
     // Frame 1's picture, made on first use and kept until the next clear;
     // none when there is no frame.
     std::shared_ptr<const Bitmap> bitmap();
