@@ -1,6 +1,7 @@
 #include "shell/AboutSnap.h"
 
 #include "shell/Launch.h"
+#include "shell/Program.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ TAboutfrm::TAboutfrm(QWidget* parent)
 
     Image1 = new QLabel(this);
     Image1->setFixedSize(32, 32);
-    Image1->setPixmap(QIcon(QStringLiteral(":/icons/glintor32.svg")).pixmap(32, 32));
+    Image1->setPixmap(programIcon().pixmap(32, 32));
 
     Label1 = new QLabel(QStringLiteral("Glintor32"), this);
     QFont big = Label1->font();
