@@ -110,7 +110,9 @@ public:
                 return false;
             xdotool({"key", "alt+y"});
         }
-        return waitFor([&] { return !dialogShown(QStringLiteral("^Save As$")); }, kWait);
+        // The file is written once the dialog has gone, and appears whole.
+        return waitFor([&] { return !dialogShown(QStringLiteral("^Save As$")); }, kWait) &&
+               (replacing || waitFor([&] { return QFileInfo::exists(path); }, kWait));
     }
 
 private:
