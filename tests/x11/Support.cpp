@@ -220,40 +220,6 @@ QStringList RawX::atomNames(xcb_window_t window, const char* property)
     return names;
 }
 
-ProgramRun::ProgramRun(const QString& path, const QString& configHome)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(path, {});
-    process_.waitForStarted();
-}
-
-ProgramRun::~ProgramRun()
-{
-    process_.kill();
-    process_.waitForFinished();
-}
-
-std::optional<platform::WindowId> ProgramRun::findWindow(const QString& pattern)
-{
-    std::optional<platform::WindowId> found;
-    waitFor(
-        [&] {
-            const auto out = run(QStringLiteral("xdotool"),
-                                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                  QStringLiteral("--pid"), QString::number(process_.processId()),
-                                  QStringLiteral("--name"), pattern});
-            if (out && !out->trimmed().isEmpty())
-                found = out->split(QLatin1Char('\n')).first().toUInt();
-            return found.has_value() || process_.state() != QProcess::Running;
-        },
-        10000);
-    return found;
-}
-
 core::Bitmap RawX::grab(const QRect& area)
 {
     core::Bitmap out(area.width(), area.height(), core::PixelFormat::Bpp32);

@@ -91,22 +91,6 @@ private:
     const xcb_screen_t* screen_ = nullptr;
 };
 
-// One run of a program with its own settings folder, killed at the end.
-class ProgramRun {
-public:
-    ProgramRun(const QString& path, const QString& configHome);
-    ~ProgramRun();
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-
-    // The program's visible top-level window whose title matches the
-    // pattern (xdotool's regular expression), waiting up to ten seconds.
-    std::optional<platform::WindowId> findWindow(const QString& pattern);
-
-private:
-    QProcess process_;
-};
-
 // Runs a program to its end; its standard output, or nullopt when it failed.
 std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs = 10000);
 
