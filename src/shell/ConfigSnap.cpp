@@ -134,13 +134,6 @@ TConfigfrm::TConfigfrm(QWidget* parent)
     setFixedSize(sizeHint().expandedTo(QSize(256, 309)));
 }
 
-int TConfigfrm::delayMs() const
-{
-    bool ok = false;
-    const int v = Delay->text().toInt(&ok);
-    return ok ? v : 0;
-}
-
 void TConfigfrm::showEvent(QShowEvent* event)
 {
     // Every opening shows what is stored.

@@ -48,9 +48,6 @@ public:
     QPushButton* Button2 = nullptr;
     QPushButton* def = nullptr;
 
-    // The capture delay in milliseconds as the capture commands read it.
-    int delayMs() const;
-
 public slots:
     void Button1Click();
     void Button2Click();

@@ -177,8 +177,9 @@ TEST_F(Clipboard, RasterIsPreferredAndDrawingsAndTransparencyShowOnWhite)
         EXPECT_EQ(QSize(b.width(), b.height()), c.size) << c.name;
         EXPECT_EQ(b.pixel(0, 0), c.at00) << c.name;
         EXPECT_EQ(b.pixel(1, 1), c.at11) << c.name;
-        if (c.size == QSize(20, 10))
+        if (c.size == QSize(20, 10)) {
             EXPECT_EQ(b.pixel(15, 5), core::kWhite) << "the drawing's background";
+        }
     }
     EXPECT_TRUE(prompts.shown.empty());
 }
