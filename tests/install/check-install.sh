@@ -35,11 +35,13 @@ check_install() {
   local session=$1 prefix=$work/prefix
   cmake --install "$build" --prefix "$prefix" >/dev/null
 
-  for f in bin/glintor32 bin/glintor32tc \
+  for f in bin/glintor32 bin/glintor32tc share/glintor32/glinhelp.chm \
            share/applications/$app_id.desktop share/applications/${app_id}tc.desktop \
            share/metainfo/$app_id.metainfo.xml share/icons/hicolor/scalable/apps/glintor32.svg; do
     [ -e "$prefix/$f" ] || fail "not installed: $f"
   done
+  # A compiled help file begins with its signature.
+  [ "$(head -c 4 "$prefix/share/glintor32/glinhelp.chm")" = ITSF ] || fail "the installed glinhelp.chm is no compiled help file"
   for size in 16 32 48 64 128 256; do
     local png=$prefix/share/icons/hicolor/${size}x${size}/apps/glintor32.png
     [ -e "$png" ] || fail "no ${size}x${size} icon"
@@ -52,10 +54,6 @@ check_install() {
   # The installed program, started from the desktop menu's point of view:
   # another current folder, the help file in <prefix>/share/glintor32.
   local help=$prefix/share/glintor32/glinhelp.chm
-  if [ ! -e "$help" ]; then
-    mkdir -p "$(dirname "$help")"
-    printf 'ITSF' >"$help"
-  fi
   mkdir -p "$work/bin" "$work/home" "$work/config"
   cat >"$work/bin/xdg-open" <<STUB
 #!/bin/sh
@@ -113,7 +111,8 @@ check_package() {
   done
   grep -q '\bxchm\b' <<<"$recommends" || fail "Recommends lacks xchm: $recommends"
   for f in usr/bin/glintor32 usr/bin/glintor32tc usr/share/applications/$app_id.desktop \
-           usr/share/metainfo/$app_id.metainfo.xml usr/share/icons/hicolor/48x48/apps/glintor32.png; do
+           usr/share/metainfo/$app_id.metainfo.xml usr/share/icons/hicolor/48x48/apps/glintor32.png \
+           usr/share/glintor32/glinhelp.chm; do
     [ -e "$work/root/$f" ] || fail "the package lacks $f"
   done
   echo "the Debian package declares its dependencies and holds the program"
