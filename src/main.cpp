@@ -1,5 +1,6 @@
 // Glintor32: start-up. Takes nothing from its command line.
 
+#include "platform/portal/PortalDesktop.h"
 #include "platform/x11/X11Desktop.h"
 #include "shell/Program.h"
 #include "shell/UserPrompts.h"
@@ -7,15 +8,20 @@
 
 #include <QApplication>
 
+#include <memory>
+
 #ifdef GLINTOR_TRADITIONAL_CHINESE
 #include "texts/TraditionalChinese.h"
 #endif
 
 int main(int argc, char** argv)
 {
-    // The program runs on X11; Qt must not fall back to another platform.
+    // In a Wayland session the program is a Wayland client, or an X11 one
+    // under XWayland where Qt has no Wayland platform; elsewhere it runs on
+    // X11, and Qt must not fall back to another platform.
+    const bool wayland = platform::isWaylandSession();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb" : "xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Glintor32"));
     QApplication::setOrganizationName(QStringLiteral("Tarvolin"));
@@ -23,8 +29,13 @@ int main(int argc, char** argv)
     installTraditionalChinese(app);
 #endif
 
-    platform::X11Desktop desktop;
-    platform::setDesktop(&desktop);
+    // The X11 desktop sees only XWayland's windows in a Wayland session.
+    std::unique_ptr<platform::Desktop> desktop;
+    if (wayland)
+        desktop = std::make_unique<platform::PortalDesktop>();
+    else
+        desktop = std::make_unique<platform::X11Desktop>();
+    platform::setDesktop(desktop.get());
     QtUserPrompts userPrompts;
     setPrompts(&userPrompts);
 

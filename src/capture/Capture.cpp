@@ -41,7 +41,9 @@ void CopyScreen(core::Bitmap& Target, const CaptureOptions& options)
 {
     sleepDelay(options);
     const auto pointer = pointerFor(options);
-    Target = takePixels(platform::desktop().screenRect(), options.depth, pointer);
+    platform::Desktop& desktop = platform::desktop();
+    desktop.freezeScreen();
+    Target = takePixels(desktop.screenRect(), options.depth, pointer);
 }
 
 void StampCursor(const core::PixelRows32& rows, const core::CursorImage& cursor, QPoint at)

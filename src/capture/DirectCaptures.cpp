@@ -1,6 +1,7 @@
 #include "capture/DirectCaptures.h"
 
 #include "capture/Capture.h"
+#include "capture/SessionLimits.h"
 #include "document/ChldSnap.h"
 #include "platform/Desktop.h"
 #include "shell/Errors.h"
@@ -51,6 +52,7 @@ void GrabScreen(QWidget& mainWindow, core::Bitmap& captureBmp, const CaptureOpti
 void GrabActiveWindow(QWidget& mainWindow, core::Bitmap& captureBmp, const CaptureOptions& options,
                       bool wholeWindow)
 {
+    requireActiveWindow();
     CaptureSession session(mainWindow, captureBmp, options);
     sleepDelay(options);
     platform::Desktop& desktop = platform::desktop();

@@ -16,6 +16,10 @@
 
 ConfinedPointer::ConfinedPointer(const QRect& area)
 {
+    // Where the session keeps the pointer to itself, nothing holds it; the
+    // click that places the cursor is in the window all the same.
+    if (!platform::desktop().knowsPointer())
+        return;
     for (int attempt = 1; !platform::desktop().confineCursor(area); ++attempt) {
         // A refused confinement leaves the pointer free: nothing to undo.
         if (attempt == kAttempts)
@@ -26,7 +30,11 @@ ConfinedPointer::ConfinedPointer(const QRect& area)
     }
 }
 
-ConfinedPointer::~ConfinedPointer() { platform::desktop().confineCursor(std::nullopt); }
+ConfinedPointer::~ConfinedPointer()
+{
+    if (platform::desktop().knowsPointer())
+        platform::desktop().confineCursor(std::nullopt);
+}
 
 CursorPlacement::CursorPlacement(TImagefrm& window, core::CursorImage cursor, QObject* parent)
     : QObject(parent), window_(&window), cursor_(std::move(cursor))

@@ -51,6 +51,18 @@ public:
     virtual void readScreen(const QRect& area, const ScreenBand& use) = 0;
     // The same pixels as a 32-bit bitmap.
     core::Bitmap grabScreen(const QRect& area);
+    // A desktop that can only hand out a picture of the whole screen, taken
+    // at one moment (a Wayland session's screenshot portal), takes it here:
+    // screenRect then gives its size, and the next readScreen reads from it.
+    // A desktop that reads the screen live has nothing to do.
+    virtual void freezeScreen() {}
+
+    // What the session lets a program see beyond its own windows. A Wayland
+    // session shows nothing of other programs' windows (no list, no active
+    // window) nor of the pointer (no position outside our windows, no
+    // shape, no moving or confining it).
+    virtual bool knowsOtherWindows() const { return true; }
+    virtual bool knowsPointer() const { return true; }
 
     // Top-level windows, topmost first, hidden and minimized ones flagged as
     // such, each with its visible child windows (topmost first).

@@ -27,6 +27,8 @@ public:
                                               // manager activating another window, say)
     std::function<void(const QRect&)> onRead; // runs as the program reads the screen (may throw)
     int bandRows = 100;                       // the screen is handed out in bands this high
+    bool otherWindowsKnown = true;            // false: a session that hides other windows
+    bool pointerKnown = true;                 // false: a session that hides the pointer
 
     // What the program did.
     int beeps = 0;
@@ -45,6 +47,8 @@ public:
     std::optional<WindowInfo> foregroundWindow() override { return foreground; }
     bool waitUntilHidden(WindowId window, int limitMs) override;
     void waitForDrawing() override { ++drawingWaits; }
+    bool knowsOtherWindows() const override { return otherWindowsKnown; }
+    bool knowsPointer() const override { return pointerKnown; }
     QPoint cursorPos() override { return pointer; }
     void setCursorPos(const QPoint& pos) override { pointer = pos; }
     bool confineCursor(const std::optional<QRect>& area) override;

@@ -45,6 +45,11 @@ namespace {
     QT_TRANSLATE_NOOP("CoreMessages", "Not enough memory"),
     // From the desktop.
     QT_TRANSLATE_NOOP("CoreMessages", "The screen could not be read"),
+    QT_TRANSLATE_NOOP("CoreMessages", "This Wayland session offers no screenshot service: the desktop portal (xdg-desktop-portal, with a backend that takes screenshots) is not running"),
+    QT_TRANSLATE_NOOP("CoreMessages", "The desktop refused the screenshot, or it was cancelled"),
+    QT_TRANSLATE_NOOP("CoreMessages", "The desktop could not take the screenshot"),
+    QT_TRANSLATE_NOOP("CoreMessages", "The desktop did not answer the screenshot request in time"),
+    QT_TRANSLATE_NOOP("CoreMessages", "The desktop's screenshot could not be read"),
 };
 } // namespace
 

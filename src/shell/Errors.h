@@ -15,6 +15,9 @@ GLINTOR_DECLARE_EXCEPTION(EClipboardPaste);
 GLINTOR_DECLARE_EXCEPTION(ECursorConfinement);
 // A capture of the active window when there is none.
 GLINTOR_DECLARE_EXCEPTION(ENoWindow);
+// A command that the session does not allow (a Wayland session hides other
+// windows and the pointer).
+GLINTOR_DECLARE_EXCEPTION(EUnavailable);
 
 template <class E>
 [[noreturn]] void throwError(const QString& message)

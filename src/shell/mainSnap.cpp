@@ -1,6 +1,7 @@
 #include "shell/mainSnap.h"
 
 #include "capture/DirectCaptures.h"
+#include "capture/SessionLimits.h"
 #include "document/ChldSnap.h"
 #include "document/Clipboard.h"
 #include "document/CursorInsertion.h"
@@ -301,6 +302,7 @@ void TScreenfrm::connectCaptures()
         route(a, &TScreenfrm::GrabScreenClick);
     for (QAction* a : {GrabActiveWindow1, activeb, GrabActiveWindowClient1, AWClientb})
         route(a, &TScreenfrm::GrabActiveWindow1Click);
+    connect(Include, &QAction::triggered, this, &TScreenfrm::IncludeClick);
 }
 
 capture::CaptureOptions TScreenfrm::captureOptions() const
@@ -327,6 +329,15 @@ void TScreenfrm::GrabActiveWindow1Click(QObject* Sender)
 {
     const bool whole = Sender == GrabActiveWindow1 || Sender == activeb;
     runCommand([this, whole] { capture::GrabActiveWindow(*this, CaptureBmp, captureOptions(), whole); });
+}
+
+void TScreenfrm::IncludeClick(bool checked)
+{
+    // Where the session hides the pointer, the option stays off.
+    if (checked && !platform::desktop().knowsPointer()) {
+        Include->setChecked(false);
+        runCommand(capture::requireCursorImage);
+    }
 }
 
 QString TScreenfrm::caption(const QAction* item)

@@ -180,6 +180,8 @@ public slots:
     // The direct captures; the source tells whole window from client area.
     void GrabScreenClick(QObject* Sender);
     void GrabActiveWindow1Click(QObject* Sender);
+    // Include Cursor in Images, just clicked.
+    void IncludeClick(bool checked);
 
     // Whether closing the main window may go ahead: each image window is
     // asked in window order, then the exit question.

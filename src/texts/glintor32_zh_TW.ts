@@ -7,6 +7,18 @@
       <source>There is currently no active window.</source>
       <translation>目前沒有作用中的視窗。</translation>
     </message>
+    <message>
+      <source>Windows cannot be picked in a Wayland session: the desktop does not tell programs where other windows are. Grab Rectangular Area can take the same pixels.</source>
+      <translation>在 Wayland 工作階段中無法選取視窗：桌面不會告訴程式其他視窗在哪裡。「擷取矩形區域」可以取得相同的像素。</translation>
+    </message>
+    <message>
+      <source>The active window cannot be captured in a Wayland session: the desktop does not tell programs which window is active or where it is. Grab Rectangular Area can take the same pixels.</source>
+      <translation>在 Wayland 工作階段中無法擷取作用中的視窗：桌面不會告訴程式哪個視窗在作用中，也不會告訴它視窗在哪裡。「擷取矩形區域」可以取得相同的像素。</translation>
+    </message>
+    <message>
+      <source>The cursor cannot be included in captures in a Wayland session: the desktop does not show programs the pointer. Insert Cursor in Image can add a cursor from a file.</source>
+      <translation>在 Wayland 工作階段中無法在擷取的影像中包含游標：桌面不會讓程式看見滑鼠指標。「在影像中插入游標」可以從檔案加入游標。</translation>
+    </message>
   </context>
   <context>
     <name>Clipboard</name>
@@ -152,6 +164,26 @@
     <message>
       <source>The screen could not be read</source>
       <translation>無法讀取螢幕畫面</translation>
+    </message>
+    <message>
+      <source>This Wayland session offers no screenshot service: the desktop portal (xdg-desktop-portal, with a backend that takes screenshots) is not running</source>
+      <translation>此 Wayland 工作階段沒有提供螢幕擷取服務：桌面入口（xdg-desktop-portal 及可擷取螢幕的後端）沒有執行</translation>
+    </message>
+    <message>
+      <source>The desktop refused the screenshot, or it was cancelled</source>
+      <translation>桌面拒絕了螢幕擷取，或擷取已被取消</translation>
+    </message>
+    <message>
+      <source>The desktop could not take the screenshot</source>
+      <translation>桌面無法擷取螢幕畫面</translation>
+    </message>
+    <message>
+      <source>The desktop did not answer the screenshot request in time</source>
+      <translation>桌面未及時回應螢幕擷取的要求</translation>
+    </message>
+    <message>
+      <source>The desktop's screenshot could not be read</source>
+      <translation>無法讀取桌面提供的螢幕畫面</translation>
     </message>
     <message>
       <source>Not a GIF image</source>

@@ -279,4 +279,33 @@ TEST_F(Capture, IncludedCursorPutsItsHotSpotOnThePointer)
     EXPECT_EQ(mono.pixel(299, 200), core::kBlack);
 }
 
+TEST_F(Capture, WhatTheSessionHidesIsRefusedBeforeAnythingIsHiddenOrRead)
+{
+    TScreenfrm& m = main();
+    setHide(true);
+    desktop.otherWindowsKnown = false;
+    desktop.pointerKnown = false;
+    desktop.foreground = window(QRect(10, 10, 50, 50), QRect(12, 20, 40, 30));
+    for (QAction* a : {m.GrabActiveWindow1, m.activeb, m.GrabActiveWindowClient1, m.AWClientb, m.Include}) {
+        SCOPED_TRACE(a->text().toStdString());
+        prompts.clear();
+        a->trigger();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
+        EXPECT_TRUE(prompts.shown[0].text.contains("Wayland session"));
+    }
+    EXPECT_TRUE(desktop.hideWaits.empty());
+    EXPECT_TRUE(desktop.grabs.empty());
+    EXPECT_TRUE(m.imageWindows().empty());
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_FALSE(m.Include->isChecked());
+
+    // Where the pointer is known, the option just turns on.
+    desktop.pointerKnown = true;
+    prompts.clear();
+    m.Include->trigger();
+    EXPECT_TRUE(m.Include->isChecked());
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
 } // namespace

@@ -126,6 +126,20 @@ TEST_F(CursorInsertion, TheHotSpotLandsOnTheClickedPixelAndTheClickEndsPlacing)
     EXPECT_EQ(prompts.shown.size(), 1u); // the file dialog only
 }
 
+TEST_F(CursorInsertion, WhereTheSessionHidesThePointerTheClickPlacesWithoutConfining)
+{
+    desktop.pointerKnown = false;
+    start();
+    TImagefrm* w = greyImage();
+    insert(cursorFile);
+    EXPECT_TRUE(main().PlacingCursor);
+    click(w->Image, {30, 20});
+    EXPECT_EQ(w->bitmap().pixel(30, 20), kRed);
+    EXPECT_FALSE(main().PlacingCursor);
+    EXPECT_TRUE(desktop.confinementHistory.empty());
+    EXPECT_EQ(prompts.shown.size(), 1u); // the file dialog only
+}
+
 TEST_F(CursorInsertion, OnlyAClickOnThePictureOfThatWindowPlaces)
 {
     start();

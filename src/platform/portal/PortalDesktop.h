@@ -1,0 +1,54 @@
+#pragma once
+// The desktop of a Wayland session. A program sees only its own windows
+// there: the screen comes as a whole picture from the desktop portal, and
+// other programs' windows and the pointer stay unknown.
+
+#include "platform/Desktop.h"
+
+#include <QImage>
+
+namespace platform {
+
+// Whether the program runs in a Wayland session (XDG_SESSION_TYPE says so,
+// or WAYLAND_DISPLAY is set), whichever Qt platform it runs on.
+bool isWaylandSession();
+
+class PortalDesktop : public Desktop {
+public:
+    static constexpr int kDefaultTimeoutMs = 30000;
+    // timeoutMs: how long the portal may take for one picture (a desktop may
+    // first ask the user for permission).
+    explicit PortalDesktop(int timeoutMs = kDefaultTimeoutMs);
+
+    // The last picture's size; before the first, the screens Qt knows.
+    QRect screenRect() const override;
+    int displayBitsPerPixel() const override { return 32; }
+    void freezeScreen() override;
+    // Reads from the frozen picture (taking one first when there is none),
+    // which is then let go.
+    void readScreen(const QRect& area, const ScreenBand& use) override;
+    bool knowsOtherWindows() const override { return false; }
+    bool knowsPointer() const override { return false; }
+    std::vector<WindowInfo> windowSnapshot() override { return {}; }
+    std::optional<WindowInfo> foregroundWindow() override { return std::nullopt; }
+    // Waits until the window is no longer shown and the compositor has drawn
+    // a frame or two without it.
+    bool waitUntilHidden(WindowId window, int limitMs) override;
+    void waitForDrawing() override;
+    // Only where the pointer is over one of the program's own windows.
+    QPoint cursorPos() override;
+    void setCursorPos(const QPoint&) override {}
+    // The pointer cannot be confined: false for every area.
+    bool confineCursor(const std::optional<QRect>& area) override { return !area; }
+    std::optional<core::CursorImage> currentCursor() override { return std::nullopt; }
+    void beep() override;
+    void keepOnlyCloseButton(WindowId) override {}
+    void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
+
+private:
+    int timeoutMs_;
+    QImage frozen_;
+    QSize size_;
+};
+
+} // namespace platform

@@ -1,0 +1,171 @@
+// The real program in a headless sway session (sway-session.sh): Grab Screen
+// through the desktop portal gives what grim gives of the same screen, with
+// the program itself hidden; the commands the session does not allow say
+// why and make nothing.
+
+#include "core/image/Bitmap.h"
+#include "core/image/Color.h"
+#include "core/image/ColorReduction.h"
+#include "document/ChldSnap.h"
+#include "platform/portal/PortalDesktop.h"
+#include "shell/ConfigSnap.h"
+#include "shell/Program.h"
+#include "shell/mainSnap.h"
+#include "support/AppFixture.h"
+#include "support/SamePixels.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& pred, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// The screen as grim takes it, straight from the compositor.
+core::Bitmap grim()
+{
+    QProcess p;
+    p.start(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {};
+    const QImage image = QImage::fromData(p.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB32);
+    core::Bitmap out(image.width(), image.height(), core::PixelFormat::Bpp32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            out.setPixel(x, y, core::fromXrgb(image.pixel(x, y)));
+    return out;
+}
+
+// A window of our own with known pixels: four colour quadrants above a grey
+// ramp from 0 to 255. sway puts it at 100,100.
+class Pattern : public QWidget {
+public:
+    static constexpr QRgb kQuadrants[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    Pattern()
+    {
+        setWindowTitle(QStringLiteral("pattern"));
+        setFixedSize(256, 168);
+    }
+    // The colour at a point of the window.
+    static QRgb at(int x, int y)
+    {
+        if (y >= 160)
+            return qRgb(x, x, x);
+        return kQuadrants[(y >= 80 ? 2 : 0) + (x >= 128 ? 1 : 0)];
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        for (int q = 0; q < 4; ++q)
+            p.fillRect(QRect((q % 2) * 128, (q / 2) * 80, 128, 80), QColor::fromRgb(kQuadrants[q]));
+        for (int x = 0; x < 256; ++x)
+            p.fillRect(QRect(x, 160, 1, 8), QColor(x, x, x));
+    }
+};
+
+class Sway : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "needs the sway session of sway-session.sh";
+        AppFixture::SetUp();
+        platform::setDesktop(&portal);
+        pattern.show();
+        const QPoint origin(100, 100);
+        ASSERT_TRUE(waitFor([&] {
+            const core::Bitmap s = grim();
+            for (const QPoint p : {QPoint(10, 10), QPoint(200, 40), QPoint(10, 120), QPoint(200, 120), QPoint(255, 163)})
+                if (s.empty() || s.pixel(origin.x() + p.x(), origin.y() + p.y()) != core::fromXrgb(Pattern::at(p.x(), p.y())))
+                    return false;
+            return true;
+        })) << "the pattern window did not show at 100,100";
+        // The program's window is on the screen once the picture changes.
+        without = grim();
+        start();
+        ASSERT_TRUE(waitFor([&] { return !samePixels(grim(), without); })) << "the main window did not show";
+        program().Configfrm->hideprog->setChecked(true);
+    }
+
+    void TearDown() override
+    {
+        pattern.hide();
+        AppFixture::TearDown();
+    }
+
+    platform::PortalDesktop portal{10000};
+    Pattern pattern;
+    core::Bitmap without; // grim's picture of the screen before the program started
+};
+
+TEST_F(Sway, GrabScreenEqualsGrimsPictureWithoutTheProgram)
+{
+    const struct {
+        QAction* TScreenfrm::*depth;
+        core::PixelFormat format;
+    } depths[] = {{&TScreenfrm::HighestPossible1, core::PixelFormat::Bpp32},
+                  {&TScreenfrm::N256colors1, core::PixelFormat::Bpp8}};
+    for (const auto& d : depths) {
+        SCOPED_TRACE(int(d.format));
+        (main().*d.depth)->setChecked(true);
+        for (TImagefrm* w : main().imageWindows())
+            delete w;
+        ASSERT_TRUE(waitFor([&] { return !samePixels(grim(), without); })) << "the program is not on the screen";
+        main().GrabScreen->trigger();
+        ASSERT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(main().imageWindows().size(), 1u);
+        EXPECT_TRUE(main().isVisible());
+        // The program hid itself: the picture is grim's of the screen
+        // without it, in the capture's depth.
+        const core::Bitmap& taken = main().imageWindows().front()->bitmap();
+        const core::Bitmap reference = core::convertFormat(without, d.format);
+        EXPECT_EQ(QSize(taken.width(), taken.height()), QSize(reference.width(), reference.height()));
+        EXPECT_TRUE(samePixels(taken, reference)) << "the capture differs from grim's picture";
+    }
+}
+
+TEST_F(Sway, CommandsTheSessionForbidsSayWhyAndMakeNothing)
+{
+    TScreenfrm& m = main();
+    const struct {
+        QAction* action;
+        const char* alternative;
+    } commands[] = {
+        {m.GrabActiveWindow1, "Grab Rectangular Area"}, {m.activeb, "Grab Rectangular Area"},
+        {m.GrabActiveWindowClient1, "Grab Rectangular Area"}, {m.AWClientb, "Grab Rectangular Area"},
+        {m.Include, "Insert Cursor in Image"},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.action->text().toStdString());
+        prompts.clear();
+        c.action->trigger();
+        ASSERT_EQ(prompts.texts().size(), 1);
+        EXPECT_TRUE(prompts.texts().front().contains(QLatin1String("Wayland")));
+        EXPECT_TRUE(prompts.texts().front().contains(QLatin1String(c.alternative)));
+        EXPECT_TRUE(m.imageWindows().empty());
+        EXPECT_TRUE(m.isVisible());
+    }
+    EXPECT_FALSE(m.Include->isChecked());
+}
+
+} // namespace
