@@ -18,6 +18,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The installed program is to see the test's X11 display, also when the
+# tests run in a Wayland session.
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

@@ -24,7 +24,10 @@ finish() {
 trap finish EXIT
 
 # Its own session, so that everything it starts can be stopped at once.
+# The program is to see an X11 session, also when the tests run in a
+# Wayland one.
 cd "$top"
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 DISPLAY=$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$session/runtime setsid scripts/run >"$work/run.log" 2>&1 &
 pid=$!
 
