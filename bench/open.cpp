@@ -5,6 +5,7 @@
 // 30), and with_paint_pct the same with the first paint that follows; the
 // memory row the peak heap growth of one GIF open against the bytes of its
 // frames.
+#include "ProgramRun.h"
 #include "Screenshot.h"
 
 #include "core/formats/Bmp.h"
@@ -26,7 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <ctime>
 #include <cstdlib>
 #include <malloc.h>
 
@@ -107,34 +107,11 @@ void* pvalloc(size_t n) { return memalign(4096, (n + 4095) & ~size_t(4095)); }
 
 namespace {
 
-// The work is all on this thread: its processor time is what is compared,
-// so that other programs on the machine do not blur the shares.
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Prompts that answer nothing: a benchmark shows no dialog.
-class NoPrompts : public UserPrompts {
-public:
-    void message(QWidget*, const QString&, const QString&, PromptIcon) override {}
-    bool question(QWidget*, const QString&, const QString&) override { return false; }
-    std::optional<QString> openFileName(QWidget*, FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> saveFileName(QWidget*, FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> inputText(QWidget*, const QString&, const QString&, const QString&, int) override
-    {
-        return std::nullopt;
-    }
-    bool printDialog(QWidget*, QPrinter&) override { return false; }
-};
-
 // The running program and the files, made once.
 struct World {
     QTemporaryDir dir;
     platform::FakeDesktop desktop;
-    NoPrompts prompts;
+    bench::QuietPrompts prompts;
     std::unique_ptr<ProgramWindows> windows;
     QString bmp, jpeg, gif;
     std::size_t gifFrameBytes = 0;
@@ -227,15 +204,15 @@ void BM_OpenIntoWindows(benchmark::State& state)
     for (auto _ : state) {
         // The bare decode runs beside each open, so both see the same machine.
         state.PauseTiming();
-        const double bare = threadSeconds();
+        const double bare = bench::threadSeconds();
         decodeOnce(path);
-        decoding += threadSeconds() - bare;
+        decoding += bench::threadSeconds() - bare;
         state.ResumeTiming();
-        const double start = threadSeconds();
+        const double start = bench::threadSeconds();
         opened = openImageFile(path, *world.main().iGif);
-        const double made = threadSeconds();
+        const double made = bench::threadSeconds();
         QCoreApplication::processEvents(); // the first paint of the main window and the new ones
-        painting += threadSeconds() - made;
+        painting += bench::threadSeconds() - made;
         opening += made - start;
         state.PauseTiming();
         closeAll(opened);

@@ -68,6 +68,16 @@ TImagefrm::~TImagefrm()
 
 const core::Bitmap& TImagefrm::bitmap() const { return Image->bitmap(); }
 
+void TImagefrm::setGIFAttributes(core::gif::TFrameInfo record)
+{
+    FrameDefs = record;
+    GIFInfo = std::move(record);
+    HasGIFInfo = true;
+    gifRevision_ = Image->revision();
+}
+
+bool TImagefrm::pictureChangedSinceGIF() const { return HasGIFInfo && Image->revision() != gifRevision_; }
+
 void TImagefrm::setHint(const QString& hint)
 {
     hint_ = hint;

@@ -27,6 +27,13 @@ public:
     int ColorCount = 0;
     QString SavedCaption;
 
+    // Stores the GIF attributes just read or written (both records) for
+    // the picture the window shows now.
+    void setGIFAttributes(core::gif::TFrameInfo record);
+    // Whether the picture was changed (cursor insertion, another format's
+    // save) since the GIF attributes were stored.
+    bool pictureChangedSinceGIF() const;
+
     // The status text, shown in the main window's first panel and as the
     // tool tip over the picture.
     QString hint() const { return hint_; }
@@ -78,6 +85,7 @@ private:
     TScreenfrm* main_;
     QScrollArea* scroll_ = nullptr;
     QString hint_;
+    quint64 gifRevision_ = 0;
     bool placing_ = false;
     bool pressedWhilePlacing_ = false;
 };

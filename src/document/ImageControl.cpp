@@ -19,6 +19,12 @@ void ImageControl::setBitmap(core::Bitmap bitmap)
 
 void ImageControl::bitmapChanged()
 {
+    ++revision_;
+    refreshView();
+}
+
+void ImageControl::refreshView()
+{
     view_ = transparent_ ? imageWithTransparency(bitmap_) : imageView(bitmap_);
     setFixedSize(bitmap_.width(), bitmap_.height());
     update();
@@ -29,7 +35,7 @@ void ImageControl::setTransparent(bool transparent)
     if (transparent_ == transparent)
         return;
     transparent_ = transparent;
-    bitmapChanged();
+    refreshView();
 }
 
 void ImageControl::paintEvent(QPaintEvent* event)

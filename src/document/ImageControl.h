@@ -18,6 +18,9 @@ public:
     void setBitmap(core::Bitmap bitmap);
     // Call after changing the bitmap's pixels in place.
     void bitmapChanged();
+    // Counts the pictures shown: grows with every new picture or change of
+    // its pixels (not with a change of transparent drawing).
+    quint64 revision() const { return revision_; }
     // Lets the window's background show through the transparent colour.
     void setTransparent(bool transparent);
     bool transparent() const { return transparent_; }
@@ -36,7 +39,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void refreshView();
+
     core::Bitmap bitmap_;
+    quint64 revision_ = 0;
     QImage view_;
     bool transparent_ = false;
 };

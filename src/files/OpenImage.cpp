@@ -51,9 +51,7 @@ std::vector<TImagefrm*> openGifFrames(const QString& path, TGIFImage& gif)
             picture.setTransparentColor(info.TransparentColor);
         TImagefrm* w = NewImageWindow(std::move(picture));
         w->setWindowTitle(animated ? QStringLiteral("%1[%2]").arg(animationName, QString::number(n)) : path);
-        w->FrameDefs = info;
-        w->GIFInfo = std::move(info);
-        w->HasGIFInfo = true;
+        w->setGIFAttributes(std::move(info));
         w->ColorCount = colors;
         w->Image->setTransparent(w->GIFInfo.Transparent);
         w->updateHint();

@@ -147,14 +147,13 @@ void saveAsGif(QWidget* parent, FileDialogRequest& dialog, TImagefrm* window, co
     record.Interlaced = interlaced;
     record.Transparent = frame.Transparent;
     record.TransparentColor = transparent.value_or(0);
-    window->GIFInfo = record;
-    window->FrameDefs = std::move(record);
-    window->HasGIFInfo = true;
 
     core::Bitmap picture = frame.FrameBitmap.copy();
     if (frame.Transparent)
         picture.setTransparentColor(frame.TransparentRGB);
     showSaved(window, std::move(picture));
+    // The attributes belong to the picture now shown.
+    window->setGIFAttributes(std::move(record));
     window->ColorCount = gifColorCount(back.bitsPerPixel());
     window->updateHint();
 }

@@ -2,6 +2,7 @@
 
 #include "document/ImageControl.h"
 #include "shell/Program.h"
+#include "shell/ScreenFit.h"
 
 #include <QScreen>
 #include <QScrollArea>
@@ -81,18 +82,7 @@ void TTransparentfrm::showEvent(QShowEvent* event)
 
 void TTransparentfrm::FormShow()
 {
-    // The client area takes the picture's size, kept within the screen
-    // (room left for the frame); larger pictures scroll.
-    const QRect screen = (parentWidget() ? parentWidget()->screen() : this->screen())->availableGeometry();
-    const QSize limit(std::max(100, screen.width() - 16), std::max(100, screen.height() - 48));
-    const QSize picture = Img->size();
-    QSize client = picture.boundedTo(limit);
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    if (picture.width() > limit.width())
-        client.rheight() += bar;
-    if (picture.height() > limit.height())
-        client.rwidth() += bar;
-    client = client.boundedTo(limit);
-    resize(client);
-    move(screen.left() + (screen.width() - client.width()) / 2, screen.top() + (screen.height() - client.height()) / 2);
+    // The client area takes the picture's size, kept within the screen;
+    // larger pictures scroll.
+    centreOnScreen(this, clientSizeWithin(availableArea(this), Img->size(), style()));
 }

@@ -1,5 +1,7 @@
 #include "shell/Program.h"
 
+#include "animation/AnimSnap.h"
+#include "animation/GIFSnap.h"
 #include "core/Error.h"
 #include "files/ImgFrmtSnap.h"
 #include "files/TranspSnap.h"
@@ -9,6 +11,7 @@
 #include "shell/CoreMessages.h"
 #include "shell/DialogFrames.h"
 #include "shell/RegSnap.h"
+#include "shell/ScreenFit.h"
 #include "shell/UserPrompts.h"
 #include "shell/mainSnap.h"
 
@@ -30,6 +33,9 @@ ProgramWindows::ProgramWindows()
     main_->show();
     program().ImgFormat = new TImgFormat(main_.get());
     program().Configfrm = new TConfigfrm(main_.get());
+    program().Animationfrm = new TAnimationfrm(main_.get());
+    program().Animfrm = new TAnimfrm(program().Animationfrm, program().Animationfrm);
+    program().Animationfrm->Animfrm = program().Animfrm;
     program().Transparentfrm = new TTransparentfrm(main_.get());
     program().Aboutfrm = new TAboutfrm(main_.get());
     // A store that cannot be read or written is reported; the program starts.
@@ -105,10 +111,7 @@ void CenterOnMain(QWidget* dialog)
     if (!main || !dialog)
         return;
     const QRect m = main->frameGeometry();
-    QRect d = dialog->frameGeometry();
     // A dialog not shown yet has no frame: expect the one the main window has.
-    if (d == dialog->geometry())
-        d = d.marginsAdded(QMargins(main->geometry().left() - m.left(), main->geometry().top() - m.top(),
-                                    m.right() - main->geometry().right(), m.bottom() - main->geometry().bottom()));
+    const QRect d = dialog->geometry().marginsAdded(expectedFrame(dialog));
     dialog->move(m.left() + m.width() / 2 - d.width() / 2, m.top() + m.height() / 2 - d.height() / 2);
 }

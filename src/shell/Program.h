@@ -16,11 +16,15 @@ class TConfigfrm;
 class TAboutfrm;
 class TImgFormat;
 class TTransparentfrm;
+class TAnimationfrm;
+class TAnimfrm;
 
 struct Program {
     TScreenfrm* Screenfrm = nullptr;
     TImgFormat* ImgFormat = nullptr;
     TConfigfrm* Configfrm = nullptr;
+    TAnimationfrm* Animationfrm = nullptr;
+    TAnimfrm* Animfrm = nullptr;
     TTransparentfrm* Transparentfrm = nullptr;
     TAboutfrm* Aboutfrm = nullptr;
 };

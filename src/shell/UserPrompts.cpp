@@ -42,6 +42,7 @@ std::optional<QString> runFileDialog(QWidget* parent, FileDialogRequest& request
     QFileDialog dialog(parent, request.title, request.directory, request.filter);
     dialog.setAcceptMode(mode);
     dialog.setOption(QFileDialog::HideNameFilterDetails, request.hideFilterDetails);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     // A typed name of a missing file is accepted; the command decides.
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.defaultSuffix.isEmpty())

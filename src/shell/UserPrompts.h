@@ -21,6 +21,8 @@ struct FileDialogRequest {
     QString defaultSuffix;
     // Show each filter's description only, without the patterns Qt would add.
     bool hideFilterDetails = false;
+    // Save dialogs: ask before replacing an existing file.
+    bool confirmOverwrite = true;
 };
 
 // A filter written "description|pattern;pattern|description|pattern" in Qt's

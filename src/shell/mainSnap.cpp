@@ -1,5 +1,6 @@
 #include "shell/mainSnap.h"
 
+#include "animation/GIFSnap.h"
 #include "capture/DirectCaptures.h"
 #include "capture/SessionLimits.h"
 #include "document/ChldSnap.h"
@@ -203,6 +204,7 @@ void TScreenfrm::createMenus()
     connect(CloseAll, &QAction::triggered, this, &TScreenfrm::CloseAllClick);
     connect(Exit1, &QAction::triggered, this, &TScreenfrm::Exit1Click);
     connect(Configuration1, &QAction::triggered, this, &TScreenfrm::Configuration1Click);
+    connect(CreateAnimatedGIF1, &QAction::triggered, this, &TScreenfrm::CreateAnimatedGIF1Click);
     connect(Copy1, &QAction::triggered, this, &TScreenfrm::Copy1Click);
     connect(Paste1, &QAction::triggered, this, &TScreenfrm::Paste1Click);
     connect(Clearclipboard1, &QAction::triggered, this, &TScreenfrm::Clearclipboard1Click);
@@ -504,6 +506,11 @@ void TScreenfrm::Options2Click()
     CreateAnimatedGIF1->setEnabled(count >= 2);
     DitherImage1->menuAction()->setEnabled(count >= 1);
     Insertcursorinimage1->setEnabled(count >= 1);
+}
+
+void TScreenfrm::CreateAnimatedGIF1Click()
+{
+    runCommand([] { showAnimationBuilder(); });
 }
 
 void TScreenfrm::Window1Click()

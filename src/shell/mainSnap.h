@@ -153,6 +153,7 @@ public slots:
     void File1Click();
     void Edit1Click();
     void Options2Click();
+    void CreateAnimatedGIF1Click();
     void Window1Click();
     void Configuration1Click();
     void Copy1Click();

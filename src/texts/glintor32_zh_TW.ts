@@ -375,6 +375,172 @@
     </message>
   </context>
   <context>
+    <name>TAnimationfrm</name>
+    <message>
+      <source>Create GIF Animation</source>
+      <translation>製作 GIF 動畫</translation>
+    </message>
+    <message>
+      <source>Note that GIF images are limited to a maximum of 256 colors.  If you try to view or save an animation that contains an image which does not follow this rule, it will fail.</source>
+      <translation>請注意，GIF 影像最多只能有 256 種色彩。如果要檢視或儲存的動畫中有影像不符合此規則，將會失敗。</translation>
+    </message>
+    <message>
+      <source>Images to Assemble</source>
+      <translation>要組合的影像</translation>
+    </message>
+    <message>
+      <source>Images (in animation frame order)</source>
+      <translation>影像（依動畫畫格順序）</translation>
+    </message>
+    <message>
+      <source>Remove</source>
+      <translation>移除</translation>
+    </message>
+    <message>
+      <source>Properties of currently selected frame:</source>
+      <translation>目前所選畫格的屬性：</translation>
+    </message>
+    <message>
+      <source>Display Options</source>
+      <translation>顯示選項</translation>
+    </message>
+    <message>
+      <source>Interlaced</source>
+      <translation>交錯式</translation>
+    </message>
+    <message>
+      <source>Transparent</source>
+      <translation>透明</translation>
+    </message>
+    <message>
+      <source>Color...</source>
+      <translation>色彩...</translation>
+    </message>
+    <message>
+      <source>Comment...</source>
+      <translation>註解...</translation>
+    </message>
+    <message>
+      <source>Left:</source>
+      <translation>左：</translation>
+    </message>
+    <message>
+      <source>Top:</source>
+      <translation>上：</translation>
+    </message>
+    <message>
+      <source>Width:</source>
+      <translation>寬：</translation>
+    </message>
+    <message>
+      <source>Height:</source>
+      <translation>高：</translation>
+    </message>
+    <message>
+      <source>Frame Animation</source>
+      <translation>畫格動畫</translation>
+    </message>
+    <message>
+      <source>Delay before drawing next image</source>
+      <translation>繪製下一張影像前的延遲</translation>
+    </message>
+    <message>
+      <source>(milli seconds)</source>
+      <translation>（毫秒）</translation>
+    </message>
+    <message>
+      <source>Disposal method</source>
+      <translation>處置方式</translation>
+    </message>
+    <message>
+      <source>None</source>
+      <translation>無</translation>
+    </message>
+    <message>
+      <source>Do Nothing</source>
+      <translation>不處理</translation>
+    </message>
+    <message>
+      <source>Replace Background</source>
+      <translation>還原為背景</translation>
+    </message>
+    <message>
+      <source>Restore Frame</source>
+      <translation>還原畫格</translation>
+    </message>
+    <message>
+      <source>before drawing the next image</source>
+      <translation>在繪製下一張影像之前</translation>
+    </message>
+    <message>
+      <source>Apply properties to ALL</source>
+      <translation>將屬性套用到全部</translation>
+    </message>
+    <message>
+      <source>Animation Properties</source>
+      <translation>動畫屬性</translation>
+    </message>
+    <message>
+      <source>Speed:</source>
+      <translation>速度：</translation>
+    </message>
+    <message>
+      <source>Loop Animation</source>
+      <translation>循環播放動畫</translation>
+    </message>
+    <message>
+      <source>View Animation</source>
+      <translation>檢視動畫</translation>
+    </message>
+    <message>
+      <source>Save...</source>
+      <translation>儲存...</translation>
+    </message>
+    <message>
+      <source>Close</source>
+      <translation>關閉</translation>
+    </message>
+    <message>
+      <source>GIF File (*.gif)</source>
+      <translation>GIF 檔案 (*.gif)</translation>
+    </message>
+    <message>
+      <source>Could not create the GIF animation.  Make sure the images are valid, i.e. there are no more than 256 colors per image.</source>
+      <translation>無法建立 GIF 動畫。請確定影像都有效，亦即每張影像不超過 256 種色彩。</translation>
+    </message>
+    <message>
+      <source>%1 images are open; an animated GIF holds at most %2 frames, so only the first %2 are listed.</source>
+      <translation>目前開啟了 %1 張影像；GIF 動畫最多只能有 %2 個畫格，因此只列出前 %2 張。</translation>
+    </message>
+    <message>
+      <source>Error</source>
+      <translation>錯誤</translation>
+    </message>
+    <message>
+      <source>You must have at least two images to create an animated GIF.</source>
+      <translation>至少要有兩張影像才能製作 GIF 動畫。</translation>
+    </message>
+    <message>
+      <source>Edit GIF Comment</source>
+      <translation>編輯 GIF 註解</translation>
+    </message>
+    <message>
+      <source>Enter GIF comment for current image:</source>
+      <translation>輸入目前影像的 GIF 註解：</translation>
+    </message>
+  </context>
+  <context>
+    <name>TAnimfrm</name>
+    <message>
+      <source>Animation Preview</source>
+      <translation>動畫預覽</translation>
+    </message>
+    <message>
+      <source>[%1 Frames] [%2 Speed]</source>
+      <translation>[%1 個畫格] [速度 %2]</translation>
+    </message>
+  </context>
+  <context>
     <name>TConfigfrm</name>
     <message>
       <source>Program Configuration</source>

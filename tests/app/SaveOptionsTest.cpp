@@ -2,6 +2,7 @@
 
 #include "support/AppFixture.h"
 #include "support/ImageFiles.h"
+#include "support/WhenShown.h"
 
 #include "document/ChldSnap.h"
 #include "document/ImageControl.h"
@@ -25,22 +26,6 @@
 using core::Bitmap;
 
 namespace {
-
-// Acts on a modal dialog once it shows, then closes it with its close box.
-void whenShown(QDialog* dialog, std::function<void()> act)
-{
-    auto* timer = new QTimer(dialog);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, dialog, [=] {
-        if (!dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act();
-        dialog->close();
-    });
-    timer->start();
-}
 
 void click(ImageControl* image, Qt::MouseButton button, QPoint at)
 {

@@ -1,0 +1,177 @@
+// Saving a 20-frame 640 x 480 animation from image windows through the
+// builder dialog, beside the core writer alone on the same frames, in the
+// same run. The Builder row carries dialog_share_pct, the processor time
+// the dialog adds as a share of the bare write (target: under 20). The
+// size row compares the file with what gifsicle -O3 makes of it.
+#include "ProgramRun.h"
+#include "Screenshot.h"
+
+#include "animation/GIFSnap.h"
+#include "core/gif/GifWriter.h"
+#include "core/image/ColorReduction.h"
+#include "document/ChldSnap.h"
+#include "platform/FakeDesktop.h"
+#include "shell/Program.h"
+#include "shell/UserPrompts.h"
+#include "shell/mainSnap.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+
+namespace {
+
+constexpr int kFrames = 20;
+
+// The running program with 20 image windows: a 256-colour screenshot with
+// a box moving across it.
+struct World {
+    QTemporaryDir dir;
+    platform::FakeDesktop desktop;
+    bench::QuietPrompts prompts;
+    std::unique_ptr<ProgramWindows> windows;
+    std::vector<core::Bitmap> pictures;
+
+    World()
+    {
+        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+        platform::setDesktop(&desktop);
+        setPrompts(&prompts);
+        windows = std::make_unique<ProgramWindows>();
+        const core::Bitmap background =
+            core::ReduceColorDepth(core::ReduceTarget::Colors256, bench::screenshotLike(640, 480));
+        for (int i = 0; i < kFrames; ++i) {
+            core::Bitmap f = background.copy();
+            for (int y = 100 + i * 8; y < 180 + i * 8; ++y)
+                for (int x = 50 + i * 25; x < 150 + i * 25; ++x)
+                    f.setIndex(x, y, unsigned(40 + (x + y + i) % 30));
+            pictures.push_back(f.copy());
+            NewImageWindow(std::move(f));
+        }
+    }
+
+    // The frames as the builder would hand them to the writer, in its list
+    // order (the newest window first).
+    core::gif::TAnimationInfo animation() const
+    {
+        core::gif::TAnimationInfo info;
+        for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
+            core::gif::TFrameInfo f;
+            f.Bitmap = std::make_shared<core::Bitmap>(it->copy());
+            f.Width = f.Bitmap->width();
+            f.Height = f.Bitmap->height();
+            f.Delay = 100;
+            info.add(std::move(f));
+        }
+        return info;
+    }
+
+    static World& get()
+    {
+        static World w;
+        return w;
+    }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Opening the builder, "Save...", closing it.
+void saveThroughBuilder(const QString& path)
+{
+    World::get().prompts.saveAs = path;
+    TAnimationfrm& builder = *program().Animationfrm;
+    builder.show();
+    QCoreApplication::processEvents(); // its first paint
+    builder.SaveAnimb->click();
+    builder.close();
+}
+
+void BM_CoreWriter(benchmark::State& state)
+{
+    World& world = World::get();
+    const std::string path = world.dir.filePath("core.gif").toStdString();
+    for (auto _ : state) {
+        state.PauseTiming();
+        core::gif::TAnimationInfo info = world.animation();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(core::gif::SaveGIFToFile(path, info));
+    }
+    state.counters["file_KB"] = double(QFileInfo(QString::fromStdString(path)).size()) / 1024.0;
+}
+
+void BM_Builder(benchmark::State& state)
+{
+    World& world = World::get();
+    const QString path = world.dir.filePath("builder.gif");
+    double writing = 0, saving = 0;
+    for (auto _ : state) {
+        // The bare write runs beside each save, so both see the same machine.
+        state.PauseTiming();
+        core::gif::TAnimationInfo info = world.animation();
+        const double bare = bench::threadSeconds();
+        core::gif::SaveGIFToFile(world.dir.filePath("bare.gif").toStdString(), info);
+        writing += bench::threadSeconds() - bare;
+        state.ResumeTiming();
+        const double start = bench::threadSeconds();
+        saveThroughBuilder(path);
+        saving += bench::threadSeconds() - start;
+    }
+    const double write = writing / double(state.iterations());
+    const double save = saving / double(state.iterations());
+    state.counters["write_cpu_ms"] = write * 1e3;
+    state.counters["builder_cpu_ms"] = save * 1e3;
+    state.counters["dialog_share_pct"] = 100.0 * (save - write) / write;
+    state.counters["errors"] = world.prompts.messages;
+    // The dialog writes exactly what the writer alone does.
+    state.counters["same_bytes"] = double(readAll(path) == readAll(world.dir.filePath("bare.gif")));
+}
+
+// The file's size against gifsicle -O3 of the same file (frame differences
+// cropped, colour tables and LZW optimised).
+void BM_SizeAgainstGifsicle(benchmark::State& state)
+{
+    World& world = World::get();
+    const QString ours = world.dir.filePath("sized.gif");
+    const QString optimised = world.dir.filePath("sized-O3.gif");
+    saveThroughBuilder(ours);
+    for (auto _ : state) {
+        QProcess gifsicle;
+        gifsicle.start(QStringLiteral("gifsicle"), {QStringLiteral("-O3"), ours, QStringLiteral("-o"), optimised});
+        if (!gifsicle.waitForFinished(120000) || gifsicle.exitCode() != 0) {
+            state.SkipWithError("gifsicle did not run (scripts/setup-deps installs it)");
+            return;
+        }
+    }
+    const double ourSize = double(QFileInfo(ours).size());
+    const double theirSize = double(QFileInfo(optimised).size());
+    state.counters["ours_KB"] = ourSize / 1024.0;
+    state.counters["gifsicle_O3_KB"] = theirSize / 1024.0;
+    state.counters["ours_over_O3"] = ourSize / theirSize;
+}
+
+} // namespace
+
+BENCHMARK(BM_CoreWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Builder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SizeAgainstGifsicle)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    World::get().windows.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,122 @@
+#include "animation/AnimSnap.h"
+
+#include "animation/FrameList.h"
+#include "animation/GIFSnap.h"
+#include "core/Error.h"
+#include "core/gif/GifWriter.h"
+#include "gif/GIFImage.h"
+#include "shell/CoreMessages.h"
+#include "shell/Program.h"
+#include "shell/ScreenFit.h"
+
+#include <QBuffer>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+// The designed client area; the window grows to the largest frame extent.
+constexpr int kClientWidth = 200;
+constexpr int kClientHeight = 165;
+} // namespace
+
+TAnimfrm::TAnimfrm(TAnimationfrm* builder, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      builder_(builder)
+{
+    setObjectName(QStringLiteral("Animfrm"));
+    setWindowTitle(tr("Animation Preview"));
+    setModal(true);
+
+    // The control fills the client area; an animation larger than the
+    // screen allows scrolls.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    aGif = new TGIFImage;
+    aGif->setObjectName(QStringLiteral("aGif"));
+    aGif->SetCenter(true);
+    scroll_->setWidget(aGif);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_);
+    resize(kClientWidth, kClientHeight);
+
+    connect(aGif, &TGIFImage::OnProgress, this, &TAnimfrm::aGifProgress);
+}
+
+void TAnimfrm::preview()
+{
+    FormShow();
+    exec();
+}
+
+void TAnimfrm::FormShow()
+{
+    {
+        const ProgressShown shown(builder_->GIFPB);
+        setWindowTitle(tr("[%1 Frames] [%2 Speed]")
+                           .arg(QString::number(builder_->ImageLB->count()), QString::number(builder_->Speedv->value())));
+        // A failure leaves no animation; the window opens all the same.
+        runCommand([this] { load(); });
+    }
+    aGif->setMinimumSize(aGif->Empty() ? QSize(0, 0) : QSize(aGif->ImageWidth(), aGif->ImageHeight()));
+    // Centred the first time, left where the user puts it afterwards.
+    if (!std::exchange(placed_, true))
+        centreOnScreen(this, clientSizeFor());
+    else
+        resizeWithinScreen(this, clientSizeFor());
+}
+
+void TAnimfrm::load()
+{
+    core::gif::TAnimationInfo info = builder_->AssembleAnimation();
+    aGif->SetSpeed(builder_->Speedv->value());
+    std::vector<std::uint8_t> bytes;
+    if (!core::gif::WriteGIF(bytes, info)) {
+        aGif->Clear();
+        throw core::EGIFError(gifErrorText().toStdString());
+    }
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QBuffer stream(&data);
+    if (!aGif->LoadFromStream(stream) || aGif->FrameCount() == 0) {
+        const std::string reason = aGif->image().failure();
+        aGif->Clear();
+        QString message = gifErrorText();
+        if (!reason.empty())
+            message += QLatin1Char('\n') + translatedCoreMessage(QString::fromStdString(reason));
+        throw core::EGIFError(message.toStdString());
+    }
+    aGif->SetAnimate(true);
+}
+
+QSize TAnimfrm::clientSizeFor() const
+{
+    int width = kClientWidth, height = kClientHeight;
+    const core::gif::GifImage& image = aGif->image();
+    for (int i = 1; i <= image.frameCount(); ++i) {
+        const core::gif::TGIFFrame& f = image.frame(i);
+        width = std::max(width, f.Left + f.Width);
+        height = std::max(height, f.Top + f.Height);
+    }
+    return clientSizeWithin(availableArea(this), QSize(width, height), style());
+}
+
+void TAnimfrm::aGifProgress(int, int, int percentageProcessed, bool& keepOnProcessing)
+{
+    builder_->GIFPB->setValue(percentageProcessed);
+    keepOnProcessing = true;
+}
+
+void TAnimfrm::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    FormHide();
+}
+
+void TAnimfrm::FormHide() { aGif->SetAnimate(false); }

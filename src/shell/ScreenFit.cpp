@@ -1,0 +1,70 @@
+#include "shell/ScreenFit.h"
+
+#include "shell/Program.h"
+#include "shell/mainSnap.h"
+
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+// Room left for a window manager's frame and title bar.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 48;
+constexpr int kSmallest = 100;
+} // namespace
+
+QRect availableArea(const QWidget* window)
+{
+    const QWidget* on = window->parentWidget() ? window->parentWidget() : window;
+    return on->screen()->availableGeometry();
+}
+
+QSize clientSizeWithin(const QRect& available, QSize content, const QStyle* style)
+{
+    const QSize limit(std::max(kSmallest, available.width() - kFrameWidth),
+                      std::max(kSmallest, available.height() - kFrameHeight));
+    QSize client = content.boundedTo(limit);
+    const int bar = style->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (content.width() > limit.width())
+        client.rheight() += bar;
+    if (content.height() > limit.height())
+        client.rwidth() += bar;
+    return client.boundedTo(limit);
+}
+
+QRect keptWithin(const QRect& available, QRect frame)
+{
+    frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width())));
+    frame.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height())));
+    return frame;
+}
+
+QMargins expectedFrame(const QWidget* window)
+{
+    const QWidget* framed = window;
+    if (window->frameGeometry() == window->geometry() && program().Screenfrm)
+        framed = program().Screenfrm;
+    const QRect outer = framed->frameGeometry(), inner = framed->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+void centreOnScreen(QWidget* window, QSize client)
+{
+    const QRect screen = availableArea(window);
+    const QSize outer = QRect(QPoint(), client).marginsAdded(expectedFrame(window)).size();
+    window->resize(client);
+    window->move(screen.left() + (screen.width() - outer.width()) / 2,
+                 screen.top() + (screen.height() - outer.height()) / 2);
+}
+
+void resizeWithinScreen(QWidget* window, QSize client)
+{
+    // A top-level window's position is its frame's.
+    const QRect outer(window->pos(), QRect(QPoint(), client).marginsAdded(expectedFrame(window)).size());
+    window->resize(client);
+    window->move(keptWithin(availableArea(window), outer).topLeft());
+}
