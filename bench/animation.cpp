@@ -1,8 +1,11 @@
 // Saving a 20-frame 640 x 480 animation from image windows through the
 // builder dialog, beside the core writer alone on the same frames, in the
 // same run. The Builder row carries dialog_share_pct, the processor time
-// the dialog adds as a share of the bare write (target: under 20). The
-// size row compares the file with what gifsicle -O3 makes of it.
+// the dialog adds as a share of the bare write (target: under 20), and
+// with_paint_pct the same with the paint that follows the dialog's opening
+// (the dialog and the main window behind it, whose image windows turn
+// inactive). The size row compares the file with what gifsicle -O3 makes
+// of it.
 #include "ProgramRun.h"
 #include "Screenshot.h"
 
@@ -85,13 +88,17 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Opening the builder, "Save...", closing it.
-void saveThroughBuilder(const QString& path)
+// Opening the builder, "Save...", closing it; the processor time of the
+// first paint after the opening goes to *painting.
+void saveThroughBuilder(const QString& path, double* painting = nullptr)
 {
     World::get().prompts.saveAs = path;
     TAnimationfrm& builder = *program().Animationfrm;
     builder.show();
-    QCoreApplication::processEvents(); // its first paint
+    const double start = bench::threadSeconds();
+    QCoreApplication::processEvents();
+    if (painting)
+        *painting += bench::threadSeconds() - start;
     builder.SaveAnimb->click();
     builder.close();
 }
@@ -113,24 +120,36 @@ void BM_Builder(benchmark::State& state)
 {
     World& world = World::get();
     const QString path = world.dir.filePath("builder.gif");
-    double writing = 0, saving = 0;
-    for (auto _ : state) {
-        // The bare write runs beside each save, so both see the same machine.
+    double writing = 0, saving = 0, painting = 0;
+    bool bareFirst = true;
+    const auto bareWrite = [&] {
         state.PauseTiming();
         core::gif::TAnimationInfo info = world.animation();
         const double bare = bench::threadSeconds();
         core::gif::SaveGIFToFile(world.dir.filePath("bare.gif").toStdString(), info);
         writing += bench::threadSeconds() - bare;
         state.ResumeTiming();
+    };
+    for (auto _ : state) {
+        // The bare write runs beside each save, so both see the same
+        // machine; first one, then the other, since the second of the two
+        // runs measurably slower (the memory the first left behind).
+        if (bareFirst)
+            bareWrite();
         const double start = bench::threadSeconds();
-        saveThroughBuilder(path);
+        saveThroughBuilder(path, &painting);
         saving += bench::threadSeconds() - start;
+        if (!bareFirst)
+            bareWrite();
+        bareFirst = !bareFirst;
     }
-    const double write = writing / double(state.iterations());
-    const double save = saving / double(state.iterations());
+    const double n = double(state.iterations());
+    const double write = writing / n, paint = painting / n, save = saving / n - paint;
     state.counters["write_cpu_ms"] = write * 1e3;
     state.counters["builder_cpu_ms"] = save * 1e3;
+    state.counters["paint_cpu_ms"] = paint * 1e3;
     state.counters["dialog_share_pct"] = 100.0 * (save - write) / write;
+    state.counters["with_paint_pct"] = 100.0 * (save + paint - write) / write;
     state.counters["errors"] = world.prompts.messages;
     // The dialog writes exactly what the writer alone does.
     state.counters["same_bytes"] = double(readAll(path) == readAll(world.dir.filePath("bare.gif")));
