@@ -85,6 +85,58 @@ TEST(Bitmap, CropInPlaceKeepsTheChosenPixels)
     EXPECT_TRUE(b.empty());
 }
 
+// Cutting to a rectangle that may reach past the edges: the part inside
+// moves to the corner, the rest is black; inside the bitmap, in place.
+TEST(Bitmap, CutTakesTheRectangleWithBlackOutside)
+{
+    const Rect cases[] = {
+        {3, 2, 20, 5},     // inside
+        {-5, -3, 12, 8},   // past the left and top edges
+        {30, 6, 15, 9},    // past the right and bottom edges
+        {-4, -2, 45, 14},  // past every edge, larger than the bitmap
+        {40, 20, 6, 4},    // wholly outside: all black
+        {1, 1, 35, 7},     // most of it
+        {0, 0, 37, 9},     // the whole bitmap
+    };
+    for (PixelFormat f : {PixelFormat::Bpp1, PixelFormat::Bpp4, PixelFormat::Bpp8, PixelFormat::Bpp15,
+                          PixelFormat::Bpp16, PixelFormat::Bpp24, PixelFormat::Bpp32}) {
+        for (const Rect& r : cases) {
+            Bitmap b(37, 9, f);
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 37; ++x)
+                    if (isIndexed(f))
+                        b.setIndex(x, y, 1 + unsigned(x * 7 + y) % (f == PixelFormat::Bpp1 ? 1 : 15));
+                    else
+                        b.setPixel(x, y, rgb(std::uint8_t(8 * x + 8), std::uint8_t(8 * y + 8), 0x80));
+            const Bitmap ref = b.copy();
+            const std::uint8_t* before = b.data();
+            b.cut(r);
+            ASSERT_EQ(b.width(), r.width);
+            ASSERT_EQ(b.height(), r.height);
+            ASSERT_EQ(b.stride(), Bitmap::strideFor(r.width, f));
+            ASSERT_GE(b.byteCount(), b.stride() * std::size_t(r.height));
+            const bool inside = r.left >= 0 && r.top >= 0 && r.left + r.width <= 37 && r.top + r.height <= 9;
+            if (inside && r.width * r.height * 2 > 37 * 9) {
+                EXPECT_EQ(b.data(), before) << "a second buffer was made";
+            }
+            for (int y = 0; y < r.height; ++y)
+                for (int x = 0; x < r.width; ++x) {
+                    const int sx = r.left + x, sy = r.top + y;
+                    const Color want = sx >= 0 && sy >= 0 && sx < 37 && sy < 9 ? ref.pixel(sx, sy) : kBlack;
+                    ASSERT_EQ(b.pixel(x, y), want) << int(f) << " cut to " << r.left << "," << r.top << " at " << x
+                                                   << "," << y;
+                }
+        }
+    }
+
+    // Nothing to take: an empty bitmap of the same format.
+    Bitmap b(10, 10, PixelFormat::Bpp8);
+    b.cut({2, 2, 0, 5});
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(b.format(), PixelFormat::Bpp8);
+    EXPECT_THROW(b.cut({0, 0, 70000, 70000}), EInvalidImage);
+}
+
 TEST(Bitmap, RefusesSizesPastTheLimit)
 {
     EXPECT_THROW(Bitmap(70000, 70000, PixelFormat::Bpp24), EInvalidImage);

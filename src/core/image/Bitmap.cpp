@@ -213,6 +213,105 @@ void Bitmap::fill(Color color)
         std::memcpy(row(y), row(0), stride_);
 }
 
+namespace {
+
+// The w pixel indices of a sub-byte row from column `from` on.
+void readIndices(const Bitmap& b, int y, int from, std::vector<unsigned>& out)
+{
+    for (std::size_t x = 0; x < out.size(); ++x)
+        out[x] = b.index(from + int(x), y);
+}
+
+// Writes indices into a cleared sub-byte row from column `at` on.
+void writeIndices(std::uint8_t* row, int bits, int at, const std::vector<unsigned>& idx)
+{
+    const int perByte = 8 / bits;
+    for (std::size_t i = 0; i < idx.size(); ++i) {
+        const int x = at + int(i);
+        const int shift = 8 - bits * (1 + x % perByte);
+        row[x / perByte] = std::uint8_t(row[x / perByte] | (idx[i] << shift));
+    }
+}
+
+} // namespace
+
+void Bitmap::makeEmpty()
+{
+    width_ = height_ = 0;
+    stride_ = 0;
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+}
+
+void Bitmap::keepPart(int left, int top, int w, int h)
+{
+    if (left == 0 && top == 0 && w == width_ && h == height_)
+        return;
+    const std::size_t newStride = strideFor(w, format_);
+    const int bits = storageBits(format_);
+    std::vector<unsigned> idx(bits < 8 ? std::size_t(w) : 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = row(top + y);
+        std::uint8_t* dst = pixels_.data() + std::size_t(y) * newStride;
+        if (bits >= 8) {
+            // Rows move forward only, so an overlapping move is safe.
+            const std::size_t bytes = std::size_t(w) * std::size_t(bits / 8);
+            std::memmove(dst, src + std::size_t(left) * std::size_t(bits / 8), bytes);
+            std::memset(dst + bytes, 0, newStride - bytes);
+        } else {
+            // Sub-byte pixels: gathered first, as the row may overlap.
+            readIndices(*this, top + y, left, idx);
+            std::memset(dst, 0, newStride);
+            writeIndices(dst, bits, 0, idx);
+        }
+    }
+    width_ = w;
+    height_ = h;
+    stride_ = newStride;
+    pixels_.resize(newStride * std::size_t(h));
+}
+
+void Bitmap::widen(int dx, int dy, int w, int h)
+{
+    const std::size_t oldStride = stride_, newStride = strideFor(w, format_);
+    const std::size_t size = newStride * std::size_t(h);
+    if (pixels_.capacity() < size)
+        pixels_.reserve(size); // exactly: growing by the vector's rule could double it
+    pixels_.resize(size);
+    const int bits = storageBits(format_);
+    std::vector<unsigned> idx(bits < 8 ? std::size_t(width_) : 0);
+    // Bottom up: each row lands at or after where it was, past the rows
+    // above it that are still to move.
+    for (int y = height_ - 1; y >= 0; --y) {
+        std::uint8_t* src = pixels_.data() + std::size_t(y) * oldStride;
+        std::uint8_t* dst = pixels_.data() + std::size_t(dy + y) * newStride;
+        if (bits >= 8) {
+            const std::size_t px = std::size_t(bits / 8), at = std::size_t(dx) * px, bytes = std::size_t(width_) * px;
+            std::memmove(dst + at, src, bytes);
+            std::memset(dst, 0, at);
+            std::memset(dst + at + bytes, 0, newStride - at - bytes);
+        } else {
+            readIndices(*this, y, 0, idx);
+            std::memset(dst, 0, newStride);
+            writeIndices(dst, bits, dx, idx);
+        }
+    }
+    std::memset(pixels_.data(), 0, std::size_t(dy) * newStride);
+    std::memset(pixels_.data() + std::size_t(dy + height_) * newStride, 0,
+                std::size_t(h - dy - height_) * newStride);
+    width_ = w;
+    height_ = h;
+    stride_ = newStride;
+}
+
+void Bitmap::releaseUnused()
+{
+    // A second buffer is made here, but only one at most half the size of
+    // what is held: a picture cut down a little keeps its storage.
+    if (pixels_.capacity() / 2 >= pixels_.size())
+        pixels_.shrink_to_fit();
+}
+
 void Bitmap::crop(Rect r)
 {
     const int left = std::max(r.left, 0);
@@ -220,41 +319,37 @@ void Bitmap::crop(Rect r)
     const long long right = std::min<long long>((long long)r.left + std::max(r.width, 0), width_);
     const long long bottom = std::min<long long>((long long)r.top + std::max(r.height, 0), height_);
     if (right <= left || bottom <= top) {
-        width_ = height_ = 0;
-        stride_ = 0;
-        pixels_.clear();
+        makeEmpty();
         return;
     }
-    const int w = int(right - left), h = int(bottom - top);
-    if (left == 0 && top == 0 && w == width_ && h == height_)
+    keepPart(left, top, int(right - left), int(bottom - top));
+    releaseUnused();
+}
+
+void Bitmap::cut(Rect r)
+{
+    const int w = std::max(r.width, 0), h = std::max(r.height, 0);
+    if (w == 0 || h == 0) {
+        makeEmpty();
         return;
-    const std::size_t newStride = strideFor(w, format_);
-    const int bits = storageBits(format_);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* src = row(top + y);
-        std::uint8_t* dst = pixels_.data() + std::size_t(y) * newStride;
-        if (bits >= 8) {
-            // Rows move forward only, so an overlapping move is safe.
-            std::memmove(dst, src + std::size_t(left) * std::size_t(bits / 8), std::size_t(w) * std::size_t(bits / 8));
-            std::memset(dst + std::size_t(w) * std::size_t(bits / 8), 0, newStride - std::size_t(w) * std::size_t(bits / 8));
-        } else {
-            // Sub-byte pixels: gather through a scratch row.
-            std::vector<unsigned> idx(static_cast<std::size_t>(w));
-            for (int x = 0; x < w; ++x)
-                idx[std::size_t(x)] = index(left + x, top + y);
-            std::memset(dst, 0, newStride);
-            const int perByte = 8 / bits;
-            for (int x = 0; x < w; ++x) {
-                const int shift = 8 - bits * (1 + x % perByte);
-                dst[x / perByte] = std::uint8_t(dst[x / perByte] | (idx[std::size_t(x)] << shift));
-            }
-        }
     }
-    width_ = w;
-    height_ = h;
-    stride_ = newStride;
-    pixels_.resize(newStride * std::size_t(h));
-    pixels_.shrink_to_fit();
+    if (!fits(w, h, format_))
+        throw EInvalidImage("The image is too large");
+    const long long left = std::max<long long>(r.left, 0), top = std::max<long long>(r.top, 0);
+    const long long right = std::min<long long>((long long)r.left + w, width_);
+    const long long bottom = std::min<long long>((long long)r.top + h, height_);
+    if (right <= left || bottom <= top) {
+        // Nothing of the picture in it: all black.
+        Bitmap black(w, h, format_);
+        black.palette_ = std::move(palette_);
+        black.transparent_ = transparent_;
+        *this = std::move(black);
+        return;
+    }
+    keepPart(int(left), int(top), int(right - left), int(bottom - top));
+    if (width_ != w || height_ != h)
+        widen(int(left - r.left), int(top - r.top), w, h);
+    releaseUnused();
 }
 
 int colorCount(const Bitmap& bitmap)

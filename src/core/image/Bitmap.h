@@ -105,6 +105,12 @@ public:
     // Cuts the bitmap down in place to the part of r inside it. An area
     // outside the bitmap leaves it empty.
     void crop(Rect r);
+    // Cuts the bitmap to r, which may reach past its edges: the pixels
+    // under r move to the top-left corner and the bitmap takes r's size,
+    // the parts of r outside it black (index 0). While r lies inside the
+    // bitmap its rows move within their own storage, and no second copy of
+    // the picture is made.
+    void cut(Rect r);
 
 private:
     int width_ = 0;
@@ -136,6 +142,14 @@ private:
         }
     };
     Bitmap(int width, int height, PixelFormat format, bool clear);
+    // Moves the w x h pixels at (left, top), all inside, to the top-left
+    // corner and takes their size.
+    void keepPart(int left, int top, int w, int h);
+    // Places the picture at (dx, dy) of a w x h one, black around it.
+    void widen(int dx, int dy, int w, int h);
+    // Hands back storage a much smaller picture has left unused.
+    void releaseUnused();
+    void makeEmpty();
 
     std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> pixels_;
     std::vector<Color> palette_;
