@@ -69,6 +69,10 @@ public:
     virtual std::vector<WindowInfo> windowSnapshot() = 0;
     // The window that has the input focus, if any.
     virtual std::optional<WindowInfo> foregroundWindow() = 0;
+    // One window, top-level or child, as it is now: its rectangles, title
+    // and state, without its child windows. None when it has gone (or, for
+    // a child window, no longer shows).
+    virtual std::optional<WindowInfo> windowNow(WindowId window) = 0;
 
     // After the program hid one of its windows: waits until the window is
     // off the screen and another window has become active, so that what the

@@ -27,6 +27,32 @@ void FakeDesktop::readScreen(const QRect& area, const ScreenBand& use)
             top);
 }
 
+namespace {
+
+const WindowInfo* findIn(const std::vector<WindowInfo>& windows, WindowId id)
+{
+    for (const WindowInfo& w : windows) {
+        if (w.id == id)
+            return &w;
+        if (const WindowInfo* found = findIn(w.children, id))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<WindowInfo> FakeDesktop::windowNow(WindowId window)
+{
+    ++windowQueries;
+    const WindowInfo* found = findIn(windows, window);
+    if (!found)
+        return std::nullopt;
+    WindowInfo out = *found;
+    out.children.clear();
+    return out;
+}
+
 bool FakeDesktop::waitUntilHidden(WindowId window, int)
 {
     hideWaits.push_back(window);

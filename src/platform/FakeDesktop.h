@@ -39,12 +39,14 @@ public:
     std::vector<WindowId> closeButtonOnly;
     std::vector<WindowId> hideWaits;
     int drawingWaits = 0;
+    int windowQueries = 0;                    // calls of windowNow
 
     QRect screenRect() const override;
     int displayBitsPerPixel() const override { return 32; }
     void readScreen(const QRect& area, const ScreenBand& use) override;
     std::vector<WindowInfo> windowSnapshot() override { return windows; }
     std::optional<WindowInfo> foregroundWindow() override { return foreground; }
+    std::optional<WindowInfo> windowNow(WindowId window) override;
     bool waitUntilHidden(WindowId window, int limitMs) override;
     void waitForDrawing() override { ++drawingWaits; }
     bool knowsOtherWindows() const override { return otherWindowsKnown; }

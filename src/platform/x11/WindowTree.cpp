@@ -270,4 +270,21 @@ std::optional<WindowInfo> WindowTree::active()
     return std::move(d.windows.front());
 }
 
+std::optional<WindowInfo> WindowTree::one(xcb_window_t window)
+{
+    // A top-level window's frame is the window manager's; a child's is its
+    // own border.
+    const bool ewmh = hasEwmhManager();
+    const auto tops = topLevelIds(ewmh);
+    const bool topLevel = std::find(tops.begin(), tops.end(), window) != tops.end();
+    Described d = describe({window}, topLevel, ewmh, nullptr);
+    if (d.windows.empty())
+        return std::nullopt;
+    WindowInfo& w = d.windows.front();
+    if (!topLevel)
+        if (auto tree = reply(c_, xcb_query_tree_reply, xcb_query_tree(c_, window)))
+            w.parent = tree->parent;
+    return std::move(w);
+}
+
 } // namespace platform::x11

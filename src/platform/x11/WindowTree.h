@@ -22,6 +22,8 @@ public:
     std::vector<WindowInfo> snapshot();
     // The active window, if any.
     std::optional<WindowInfo> active();
+    // One window as it is now, without its child windows.
+    std::optional<WindowInfo> one(xcb_window_t window);
 
 private:
     struct Atoms {

@@ -138,6 +138,8 @@ std::optional<WindowInfo> X11Desktop::foregroundWindow()
     return active;
 }
 
+std::optional<WindowInfo> X11Desktop::windowNow(WindowId window) { return x_->windows.one(window); }
+
 bool X11Desktop::waitUntilHidden(WindowId window, int limitMs)
 {
     // Qt may still hold the unmap in its output buffer.

@@ -20,6 +20,7 @@ public:
     void readScreen(const QRect& area, const ScreenBand& use) override;
     std::vector<WindowInfo> windowSnapshot() override;
     std::optional<WindowInfo> foregroundWindow() override;
+    std::optional<WindowInfo> windowNow(WindowId window) override;
     bool waitUntilHidden(WindowId window, int limitMs) override;
     void waitForDrawing() override;
     QPoint cursorPos() override;
