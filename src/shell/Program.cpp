@@ -2,6 +2,7 @@
 
 #include "animation/AnimSnap.h"
 #include "animation/GIFSnap.h"
+#include "capture/CustSnap.h"
 #include "core/Error.h"
 #include "files/ImgFrmtSnap.h"
 #include "files/TranspSnap.h"
@@ -32,6 +33,7 @@ ProgramWindows::ProgramWindows()
     program().Screenfrm = main_.get();
     main_->show();
     program().ImgFormat = new TImgFormat(main_.get());
+    program().Custfrm = new TCustfrm(main_.get());
     program().Configfrm = new TConfigfrm(main_.get());
     program().Animationfrm = new TAnimationfrm(main_.get());
     program().Animfrm = new TAnimfrm(program().Animationfrm, program().Animationfrm);

@@ -18,10 +18,12 @@ class TImgFormat;
 class TTransparentfrm;
 class TAnimationfrm;
 class TAnimfrm;
+class TCustfrm;
 
 struct Program {
     TScreenfrm* Screenfrm = nullptr;
     TImgFormat* ImgFormat = nullptr;
+    TCustfrm* Custfrm = nullptr;
     TConfigfrm* Configfrm = nullptr;
     TAnimationfrm* Animationfrm = nullptr;
     TAnimfrm* Animfrm = nullptr;

@@ -644,6 +644,49 @@
     </message>
   </context>
   <context>
+    <name>TCustfrm</name>
+    <message>
+      <source>Define Custom Region</source>
+      <translation>定義自訂區域</translation>
+    </message>
+    <message>
+      <source>Defined Pixel Region</source>
+      <translation>指定的像素區域</translation>
+    </message>
+    <message>
+      <source>Height:</source>
+      <translation>高：</translation>
+    </message>
+    <message>
+      <source>Width:</source>
+      <translation>寬：</translation>
+    </message>
+    <message>
+      <source>Area Type</source>
+      <translation>區域類型</translation>
+    </message>
+    <message>
+      <source>Icon (32x32)</source>
+      <translation>圖示 (32x32)</translation>
+    </message>
+    <message>
+      <source>Other</source>
+      <translation>其他</translation>
+    </message>
+    <message>
+      <source>Square Area</source>
+      <translation>正方形區域</translation>
+    </message>
+    <message>
+      <source>&amp;Capture Area</source>
+      <translation>擷取區域(&amp;C)</translation>
+    </message>
+    <message>
+      <source>&amp;Cancel</source>
+      <translation>取消(&amp;C)</translation>
+    </message>
+  </context>
+  <context>
     <name>TImagefrm</name>
     <message>
       <source>Untitled</source>
@@ -1137,6 +1180,17 @@
     <message>
       <source>Left click on color to be transparent, right click to undo|</source>
       <translation>按左鍵選擇要透明的色彩，按右鍵復原|</translation>
+    </message>
+  </context>
+  <context>
+    <name>capture::TCapturefrm</name>
+    <message>
+      <source>x - %1, y - %2</source>
+      <translation>x - %1, y - %2</translation>
+    </message>
+    <message>
+      <source> height - %1, width - %2</source>
+      <translation> 高 - %1, 寬 - %2</translation>
     </message>
   </context>
 </TS>

@@ -1,0 +1,179 @@
+#include "capture/CustSnap.h"
+
+#include "platform/Desktop.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kIconSize = 32;
+constexpr int kMaxDigits = 4;
+
+} // namespace
+
+RegionSpinBox::RegionSpinBox(QWidget* parent) : QSpinBox(parent)
+{
+    lineEdit()->setMaxLength(kMaxDigits);
+    // What cannot be read counts as the minimum, as it does when read.
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+}
+
+int RegionSpinBox::typedValue() const
+{
+    bool number = false;
+    const int v = cleanText().toInt(&number);
+    return number ? std::clamp(v, minimum(), maximum()) : 0;
+}
+
+void RegionSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    const QString t = event->text();
+    const bool typed = !t.isEmpty() && t.front().isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (typed && !t.front().isDigit()) {
+        platform::desktop().beep();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
+}
+
+QValidator::State RegionSpinBox::validate(QString& input, int& pos) const
+{
+    const QValidator::State state = QSpinBox::validate(input, pos);
+    bool number = false;
+    // Digits past the maximum: pulled back when the field is left.
+    if (state == QValidator::Invalid && input.toInt(&number) > maximum() && number)
+        return QValidator::Intermediate;
+    return state;
+}
+
+void RegionSpinBox::fixup(QString& input) const
+{
+    bool number = false;
+    if (input.toInt(&number) > maximum() && number)
+        input = QString::number(maximum());
+}
+
+TCustfrm::TCustfrm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Custfrm"));
+    setWindowTitle(tr("Define Custom Region"));
+    setModal(true);
+
+    GroupBox1 = new QGroupBox(tr("Defined Pixel Region"), this);
+    heightb = new RegionSpinBox(GroupBox1);
+    widthb = new RegionSpinBox(GroupBox1);
+    Label1 = new QLabel(tr("Height:"), GroupBox1);
+    Label2 = new QLabel(tr("Width:"), GroupBox1);
+    auto* fields = new QFormLayout(GroupBox1);
+    fields->addRow(Label1, heightb);
+    fields->addRow(Label2, widthb);
+
+    area = new QGroupBox(tr("Area Type"), this);
+    iconItem = new QRadioButton(tr("Icon (32x32)"), area);
+    otherItem = new QRadioButton(tr("Other"), area);
+    areaItems_ = new QButtonGroup(this);
+    areaItems_->addButton(iconItem, 0);
+    areaItems_->addButton(otherItem, 1);
+    auto* items = new QVBoxLayout(area);
+    items->addWidget(iconItem);
+    items->addWidget(otherItem);
+    Square = new QCheckBox(tr("Square Area"), this);
+    auto* right = new QVBoxLayout;
+    right->addWidget(area);
+    right->addWidget(Square);
+    right->addStretch();
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+
+    ok = new QPushButton(tr("&Capture Area"), this);
+    Button1 = new QPushButton(tr("&Cancel"), this);
+    ok->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(Button1);
+    buttons->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(GroupBox1);
+    top->addLayout(right);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Bevel1);
+    layout->addLayout(buttons);
+
+    // FormCreate: a region must leave at least one pixel of the screen out.
+    const QRect screen = platform::desktop().screenRect();
+    heightb->setRange(0, std::max(screen.height() - 1, 0));
+    widthb->setRange(0, std::max(screen.width() - 1, 0));
+    heightb->setValue(kIconSize);
+    widthb->setValue(kIconSize);
+    iconItem->setChecked(true);
+
+    // Setting a field to the value it shows raises no change, which is
+    // what ends the chains these handlers start in one another.
+    connect(heightb, &QSpinBox::valueChanged, this, [this] { heightbChange(heightb); });
+    connect(widthb, &QSpinBox::valueChanged, this, [this] { heightbChange(widthb); });
+    connect(Square, &QCheckBox::clicked, this, &TCustfrm::SquareClick);
+    connect(areaItems_, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on)
+            areaClick();
+    });
+    connect(ok, &QPushButton::clicked, this, &TCustfrm::okClick);
+    connect(Button1, &QPushButton::clicked, this, &TCustfrm::Button1Click);
+
+    // Client area 256 x 152, or larger where the desktop's font needs room.
+    setFixedSize(sizeHint().expandedTo(QSize(256, 152)));
+}
+
+QSize TCustfrm::regionSize() const { return QSize(widthb->typedValue(), heightb->typedValue()); }
+
+void TCustfrm::heightbChange(QObject* Sender)
+{
+    if (Square->isChecked()) {
+        if (Sender == heightb)
+            widthb->setValue(heightb->value());
+        else
+            heightb->setValue(widthb->value());
+    }
+    const bool icon = heightb->value() == kIconSize && widthb->value() == kIconSize;
+    (icon ? iconItem : otherItem)->setChecked(true);
+}
+
+void TCustfrm::SquareClick() { widthb->setValue(heightb->value()); }
+
+void TCustfrm::areaClick()
+{
+    if (!iconItem->isChecked())
+        return;
+    heightb->setValue(kIconSize);
+    widthb->setValue(kIconSize);
+}
+
+void TCustfrm::okClick()
+{
+    // A value typed out of range counts as pulled into it.
+    heightb->setValue(heightb->typedValue());
+    widthb->setValue(widthb->typedValue());
+    accept();
+}
+
+void TCustfrm::Button1Click() { reject(); }
