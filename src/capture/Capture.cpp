@@ -1,9 +1,18 @@
 #include "capture/Capture.h"
 
+#include "capture/WndFromPt.h"
 #include "core/image/ColorReduction.h"
 #include "core/image/CursorDraw.h"
+#include "document/BitmapImage.h"
 #include "platform/Desktop.h"
 
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace capture {
@@ -62,6 +71,306 @@ void StampCursor(const core::PixelRows32& rows, const core::CursorImage& cursor,
     core::stampCursor(patch, cursor, at.x() - spot.x(), at.y() - spot.y(), w, h);
     for (int y = 0; y < spot.height(); ++y)
         std::memcpy(rows.row(spot.y() + y) + left, patch.row(y), bytes);
+}
+
+namespace {
+
+// When another program holds the pointer (an open menu, a drag), the
+// confinement is tried again this often, this many times in all; after
+// that the overlay alone keeps the region on the screen.
+constexpr int kConfineRetryMs = 50;
+constexpr int kConfineTries = 20;
+
+QRect spanned(QPoint a, QPoint b)
+{
+    const int left = std::min(a.x(), b.x()), top = std::min(a.y(), b.y());
+    return QRect(left, top, std::max(a.x(), b.x()) - left, std::max(a.y(), b.y()) - top);
+}
+
+QRect scaled(const QRectF& r, qreal by)
+{
+    return QRectF(r.x() * by, r.y() * by, r.width() * by, r.height() * by).toAlignedRect();
+}
+
+} // namespace
+
+QRegion outlinePixels(const QRect& r, int pen)
+{
+    const QRect box(r.x(), r.y(), std::max(r.width(), 1), std::max(r.height(), 1));
+    const int out = pen / 2;
+    const QRect outer = box.adjusted(-out, -out, out, out);
+    const QRect inner = outer.adjusted(pen, pen, -pen, -pen);
+    QRegion ring(outer);
+    if (!inner.isEmpty())
+        ring -= inner;
+    return ring;
+}
+
+TCapturefrm::TCapturefrm(core::Bitmap& captureBmp, const CaptureOptions& options, PointingMode mode)
+    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), picture_(captureBmp),
+      mode_(std::move(mode))
+{
+    setObjectName(QStringLiteral("Capturefrm"));
+    // The frozen screen covers every pixel: nothing to clear first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setCursor(mode_.kind == PointingMode::Window ? Qt::PointingHandCursor : Qt::CrossCursor);
+
+    Hint = new QLabel(this);
+    Hint->setAutoFillBackground(true);
+    QPalette colours = Hint->palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    colours.setColor(QPalette::WindowText, Qt::black);
+    Hint->setPalette(colours);
+    // The pointer passes over the read-out to the overlay.
+    Hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Hint->setVisible(mode_.kind == PointingMode::Rectangle && mode_.showCoordinates);
+
+    screen_ = platform::desktop().screenRect();
+    setGeometry(toLocal(QRegion(screen_)).boundingRect());
+    setWindowState(Qt::WindowFullScreen);
+    winId();
+
+    CopyScreen(picture_, options);
+    // Qt has no 4-bit images: those parts are widened as they are painted.
+    if (picture_.format() != core::PixelFormat::Bpp4)
+        view_ = imageView(picture_);
+
+    confineRetry_.setInterval(kConfineRetryMs);
+    connect(&confineRetry_, &QTimer::timeout, this, &TCapturefrm::confinePointer);
+}
+
+TCapturefrm::~TCapturefrm() { releasePointer(); }
+
+bool TCapturefrm::GetClientRectEx(platform::WindowId Wnd, QRect& Rect)
+{
+    const auto window = platform::desktop().windowNow(Wnd);
+    if (!window)
+        return false;
+    Rect = window->client;
+    return true;
+}
+
+void TCapturefrm::done(int result)
+{
+    // Hiding the overlay takes its activation away: that must not turn the
+    // choice just made into a cancel.
+    if (ending_)
+        return;
+    ending_ = true;
+    // The pointer is free as soon as the choice is made.
+    releasePointer();
+    QDialog::done(result);
+}
+
+bool TCapturefrm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate && isVisible())
+        FormDeactivate();
+    return QDialog::event(event);
+}
+
+void TCapturefrm::FormDeactivate() { reject(); }
+
+void TCapturefrm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (started_)
+        return;
+    started_ = true;
+    platform::Desktop& desktop = platform::desktop();
+    switch (mode_.kind) {
+    case PointingMode::Rectangle:
+        if (Hint->isVisible()) {
+            const QPoint at = desktop.cursorPos();
+            Hint->setText(tr("x - %1, y - %2").arg(QString::number(at.x()), QString::number(at.y())));
+            Hint->adjustSize();
+            placeHint(at + QPoint(1, 1));
+        }
+        break;
+    case PointingMode::Window:
+        // Until the mouse moves, the window the desktop shows under it.
+        MousePos = desktop.cursorPos();
+        HotWnd = WindowShownAt(MousePos);
+        SelRect = hotRect();
+        setOutline(SelRect);
+        break;
+    case PointingMode::CustomRegion: {
+        const QPoint pointer = desktop.cursorPos(), place = regionPlace(pointer);
+        if (place != pointer)
+            desktop.setCursorPos(place);
+        confinePointer();
+        SelRect = QRect(place, mode_.regionSize());
+        setOutline(SelRect);
+        break;
+    }
+    }
+    raise();
+    activateWindow();
+}
+
+QRect TCapturefrm::hotRect() const
+{
+    if (HotWnd == 0)
+        return QRect();
+    const auto window = platform::desktop().windowNow(HotWnd);
+    if (!window)
+        return QRect();
+    return mode_.wholeWindow ? window->frame : window->client;
+}
+
+QPoint TCapturefrm::regionPlace(QPoint pointer) const
+{
+    const QSize size = mode_.regionSize();
+    const int right = std::max(screen_.x() + screen_.width() - size.width(), screen_.x());
+    const int bottom = std::max(screen_.y() + screen_.height() - size.height(), screen_.y());
+    return QPoint(std::clamp(pointer.x(), screen_.x(), right), std::clamp(pointer.y(), screen_.y(), bottom));
+}
+
+void TCapturefrm::confinePointer()
+{
+    // The region's top-left may reach screen size - region size, so that the
+    // region can touch the right and bottom edges.
+    const QPoint last = regionPlace(screen_.bottomRight() + QPoint(1, 1));
+    confining_ = true;
+    confined_ = platform::desktop().confineCursor(QRect(screen_.topLeft(), last));
+    if (!confined_ && ++confineTries_ < kConfineTries)
+        confineRetry_.start();
+    else
+        confineRetry_.stop();
+}
+
+void TCapturefrm::releasePointer()
+{
+    confineRetry_.stop();
+    if (!confining_)
+        return;
+    confining_ = confined_ = false;
+    platform::desktop().confineCursor(std::nullopt);
+}
+
+void TCapturefrm::setOutline(const QRect& r)
+{
+    // The outline is the inverse of the pixels under it; drawing it twice
+    // would give them back. What is inverted is tracked instead, and moving
+    // it paints again only the strips of its old and new places.
+    const std::optional<QRect> now = r.isNull() ? std::nullopt : std::optional<QRect>(r);
+    if (now == outlined_)
+        return;
+    QRegion strips;
+    if (outlined_)
+        strips += outlinePixels(*outlined_, penWidth());
+    if (now)
+        strips += outlinePixels(*now, penWidth());
+    outlined_ = now;
+    update(toLocal(strips));
+}
+
+void TCapturefrm::placeHint(QPoint at)
+{
+    // Beside the pointer, but never off the screen.
+    const qreal dpr = devicePixelRatioF();
+    const QPoint local(int(at.x() / dpr), int(at.y() / dpr));
+    Hint->move(std::max(0, std::min(local.x(), width() - Hint->width())),
+               std::max(0, std::min(local.y(), height() - Hint->height())));
+}
+
+QPoint TCapturefrm::toScreen(QPointF local) const
+{
+    const qreal dpr = devicePixelRatioF();
+    return QPoint(int(std::floor(local.x() * dpr)), int(std::floor(local.y() * dpr)));
+}
+
+QRegion TCapturefrm::toLocal(const QRegion& pixels) const
+{
+    const qreal dpr = devicePixelRatioF();
+    if (dpr == 1.0)
+        return pixels;
+    QRegion out;
+    for (const QRect& r : pixels)
+        out += scaled(r, 1.0 / dpr);
+    return out;
+}
+
+void TCapturefrm::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    const qreal dpr = devicePixelRatioF();
+    p.scale(1.0 / dpr, 1.0 / dpr); // screen pixels from here on
+    QRegion dirty;
+    for (const QRect& r : event->region())
+        dirty += scaled(r, dpr);
+    const QRect picture(0, 0, picture_.width(), picture_.height());
+    for (const QRect& r : dirty) {
+        const QRect area = r.intersected(picture);
+        if (!area.isEmpty()) {
+            if (!view_.isNull())
+                p.drawImage(area.topLeft(), view_, area);
+            else
+                p.drawImage(area.topLeft(), widenedPart(picture_, area));
+        }
+        if (area != r)
+            for (const QRect& rest : QRegion(r).subtracted(area))
+                p.fillRect(rest, Qt::black);
+    }
+    if (outlined_) {
+        p.setCompositionMode(QPainter::RasterOp_NotDestination);
+        for (const QRect& r : outlinePixels(*outlined_, penWidth()).intersected(dirty))
+            p.fillRect(r, Qt::black);
+    }
+}
+
+void TCapturefrm::mousePressEvent(QMouseEvent* event)
+{
+    if (mode_.kind != PointingMode::Rectangle || event->button() != Qt::LeftButton)
+        return;
+    const QPoint at = toScreen(event->position());
+    Dragging = true;
+    StartX = at.x();
+    StartY = at.y();
+}
+
+void TCapturefrm::mouseMoveEvent(QMouseEvent* event) { FormMouseMove(toScreen(event->position())); }
+
+void TCapturefrm::FormMouseMove(QPoint at)
+{
+    const int X = at.x(), Y = at.y();
+    QString readOut = tr("x - %1, y - %2").arg(QString::number(X), QString::number(Y));
+    if (Dragging) {
+        BandShown = true;
+        SelRect = spanned(QPoint(StartX, StartY), at);
+        readOut += tr(" height - %1, width - %2").arg(QString::number(SelRect.height()), QString::number(SelRect.width()));
+        setOutline(SelRect);
+    } else if (mode_.kind == PointingMode::CustomRegion) {
+        SelRect = QRect(regionPlace(at), mode_.regionSize());
+        setOutline(SelRect);
+    } else if (mode_.kind == PointingMode::Window) {
+        MousePos = at;
+        const platform::WindowId W = WindowFromPt(MousePos);
+        if (W != HotWnd) {
+            HotWnd = W;
+            SelRect = hotRect();
+            setOutline(SelRect);
+        }
+    }
+    if (Hint->isVisible()) {
+        Hint->setText(readOut);
+        Hint->adjustSize();
+        placeHint(Dragging ? QPoint(StartX, StartY) : at + QPoint(1, 1));
+    }
+}
+
+void TCapturefrm::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (Dragging) {
+        Dragging = false;
+        const QPoint at = toScreen(event->position()), start(StartX, StartY);
+        // A click, or a drag back to where it began: the whole screen.
+        SelRect = at == start ? screen_ : spanned(start, at);
+        setOutline(QRect());
+    }
+    accept();
 }
 
 } // namespace capture

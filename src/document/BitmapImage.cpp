@@ -32,16 +32,8 @@ QImage imageView(const core::Bitmap& bitmap)
         img.setColorTable(colorTable(bitmap));
         return img;
     }
-    case core::PixelFormat::Bpp4: {
-        QImage img(w, h, QImage::Format_Indexed8);
-        img.setColorTable(colorTable(bitmap));
-        for (int y = 0; y < h; ++y) {
-            uchar* dst = img.scanLine(y);
-            for (int x = 0; x < w; ++x)
-                dst[x] = uchar(bitmap.index(x, y));
-        }
-        return img;
-    }
+    case core::PixelFormat::Bpp4:
+        return widenedPart(bitmap, QRect(0, 0, w, h));
     case core::PixelFormat::Bpp8: {
         QImage img(bits, w, h, stride, QImage::Format_Indexed8);
         img.setColorTable(colorTable(bitmap));
@@ -59,6 +51,21 @@ QImage imageView(const core::Bitmap& bitmap)
         break;
     }
     return {};
+}
+
+QImage widenedPart(const core::Bitmap& bitmap, const QRect& area)
+{
+    QImage img(area.size(), QImage::Format_Indexed8);
+    img.setColorTable(colorTable(bitmap));
+    for (int y = 0; y < area.height(); ++y) {
+        const std::uint8_t* src = bitmap.row(area.y() + y);
+        uchar* dst = img.scanLine(y);
+        for (int x = 0; x < area.width(); ++x) {
+            const int sx = area.x() + x;
+            dst[x] = uchar((sx & 1) ? (src[sx >> 1] & 0x0F) : (src[sx >> 1] >> 4));
+        }
+    }
+    return img;
 }
 
 QImage imageWithTransparency(const core::Bitmap& bitmap)

@@ -10,6 +10,10 @@
 // Qt lacks, are widened to 8 bits.
 QImage imageView(const core::Bitmap& bitmap);
 
+// The part of a 4-bit bitmap under area (which lies inside it), widened to
+// 8 bits: a copy of that part alone.
+QImage widenedPart(const core::Bitmap& bitmap, const QRect& area);
+
 // The same picture with the bitmap's transparent colour made fully
 // transparent: still a view for indexed bitmaps (the colour table carries
 // it), a copy for the others; a plain view when it has none.

@@ -1,8 +1,10 @@
 #include "shell/mainSnap.h"
 
 #include "animation/GIFSnap.h"
+#include "capture/CustSnap.h"
 #include "capture/DirectCaptures.h"
 #include "capture/SessionLimits.h"
+#include "capture/PointingCaptures.h"
 #include "document/ChldSnap.h"
 #include "document/Clipboard.h"
 #include "document/CursorInsertion.h"
@@ -31,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -305,6 +308,12 @@ void TScreenfrm::connectCaptures()
     for (QAction* a : {GrabActiveWindow1, activeb, GrabActiveWindowClient1, AWClientb})
         route(a, &TScreenfrm::GrabActiveWindow1Click);
     connect(Include, &QAction::triggered, this, &TScreenfrm::IncludeClick);
+    for (QAction* a : {GrabRectangle, rectb})
+        route(a, &TScreenfrm::GrabRectangleClick);
+    for (QAction* a : {GrabWindow, wndb, Client, Clientb})
+        route(a, &TScreenfrm::GrabWindowClick);
+    for (QAction* a : {CustomRegion1, Custb})
+        route(a, &TScreenfrm::CustomRegion1Click);
 }
 
 capture::CaptureOptions TScreenfrm::captureOptions() const
@@ -340,6 +349,42 @@ void TScreenfrm::IncludeClick(bool checked)
         Include->setChecked(false);
         runCommand(capture::requireCursorImage);
     }
+}
+
+void TScreenfrm::GrabRectangleClick(QObject*)
+{
+    runCommand([this] {
+        const capture::CaptureOptions options = captureOptions();
+        RectMode = true;
+        capture::GrabRectangle(*this, CaptureBmp, options, program().Configfrm->coords->isChecked());
+    });
+}
+
+void TScreenfrm::GrabWindowClick(QObject* Sender)
+{
+    const bool whole = Sender == GrabWindow || Sender == wndb;
+    runCommand([this, whole] {
+        const capture::CaptureOptions options = captureOptions();
+        RectMode = false;
+        WholeWindow = whole;
+        const auto reset = qScopeGuard([this] { WholeWindow = false; });
+        capture::GrabPickedWindow(*this, CaptureBmp, options, WholeWindow);
+    });
+}
+
+void TScreenfrm::CustomRegion1Click(QObject*)
+{
+    runCommand([this] {
+        // Cancelling the dialog ends the command before anything is hidden.
+        TCustfrm* dialog = program().Custfrm;
+        CenterOnMain(dialog);
+        if (dialog->exec() != QDialog::Accepted)
+            return;
+        const capture::CaptureOptions options = captureOptions();
+        CustomMode = true;
+        const auto reset = qScopeGuard([this] { CustomMode = false; });
+        capture::GrabCustomRegion(*this, CaptureBmp, options, *dialog);
+    });
 }
 
 QString TScreenfrm::caption(const QAction* item)

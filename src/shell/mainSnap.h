@@ -183,6 +183,11 @@ public slots:
     void GrabActiveWindow1Click(QObject* Sender);
     // Include Cursor in Images, just clicked.
     void IncludeClick(bool checked);
+    // The pointing captures; the source tells whole windows from client
+    // areas.
+    void GrabRectangleClick(QObject* Sender);
+    void GrabWindowClick(QObject* Sender);
+    void CustomRegion1Click(QObject* Sender);
 
     // Whether closing the main window may go ahead: each image window is
     // asked in window order, then the exit question.
