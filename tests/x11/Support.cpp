@@ -263,6 +263,33 @@ bool RawX::viewable(xcb_window_t window)
     return shows;
 }
 
+QPoint RawX::pointer()
+{
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root()), nullptr);
+    const QPoint at = r ? QPoint(r->root_x, r->root_y) : QPoint(-1, -1);
+    std::free(r);
+    return at;
+}
+
+std::optional<QRect> RawX::frameByExtents(xcb_window_t client)
+{
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, client), nullptr);
+    xcb_translate_coordinates_reply_t* origin =
+        xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, client, root(), 0, 0), nullptr);
+    xcb_get_property_reply_t* extents = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, client, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    std::optional<QRect> frame;
+    if (g && origin && extents && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
+        const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(extents)); // left, right, top, bottom
+        frame = QRect(origin->dst_x, origin->dst_y, g->width, g->height)
+                    .adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+    }
+    std::free(g);
+    std::free(origin);
+    std::free(extents);
+    return frame;
+}
+
 std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs)
 {
     QProcess p;

@@ -81,6 +81,11 @@ public:
     core::Bitmap grab(const QRect& area);
     // Whether the window, or the window manager's frame around it, shows.
     bool viewable(xcb_window_t window);
+    // Where the pointer is on the screen.
+    QPoint pointer();
+    // A client's frame as the window manager announces it: the client's
+    // rectangle on the screen widened by _NET_FRAME_EXTENTS.
+    std::optional<QRect> frameByExtents(xcb_window_t client);
 
 private:
     xcb_atom_t atom(const char* name);

@@ -1,0 +1,243 @@
+// The pointing captures of the real main window on the X11 desktop, driven
+// with xdotool while the overlay is up, checked against this test's own
+// reads of the server and windows of known pixels and geometry.
+
+#include "ProgramCapture.h"
+
+#include "capture/Capture.h"
+#include "capture/CustSnap.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+using namespace x11test;
+using capture::TCapturefrm;
+
+namespace {
+
+// xdotool with the arguments given; false when it failed.
+bool xdotool(const QString& args)
+{
+    return run(QStringLiteral("xdotool"), args.split(QLatin1Char(' '), Qt::SkipEmptyParts), 20000).has_value();
+}
+
+class ProgramPointing : public ProgramCapture {
+protected:
+    void SetUp() override
+    {
+        ProgramCapture::SetUp();
+        screen = desktop.screenRect();
+        // The screen as the capture freezes it, once the program is hidden.
+        platform::setSleepFunction([this](int) { atDelay = x.grab(screen); });
+    }
+
+    // Runs the command; once its overlay is up, active and on the screen,
+    // runs steps on it (the custom region dialog, if it comes, is
+    // confirmed first). An overlay the steps leave open is cancelled.
+    // False when no overlay came.
+    bool pointWith(QAction* command, const std::function<void(TCapturefrm&)>& steps)
+    {
+        bool came = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<TCustfrm*>(modal)) {
+                dialog->ok->click();
+                return;
+            }
+            auto* overlay = qobject_cast<TCapturefrm*>(modal);
+            if (!overlay || !overlay->isVisible())
+                return;
+            poll.stop();
+            const auto id = platform::WindowId(overlay->winId());
+            came = waitFor(
+                [&] {
+                    const auto active = desktop.foregroundWindow();
+                    return overlay->isActiveWindow() && x.viewable(id) && active && active->id == id;
+                },
+                20000);
+            EXPECT_TRUE(came) << "the overlay did not come up active";
+            if (came) {
+                EXPECT_EQ(findWindow(desktop, id)->frame, screen) << "the overlay covers the screen";
+                steps(*overlay);
+            }
+            if (overlay->isVisible() && !waitFor([&] { return !overlay->isVisible(); }, 10000))
+                overlay->reject();
+        });
+        poll.start();
+        command->trigger();
+        return came;
+    }
+
+    // A moment for Qt to take in what xdotool did.
+    static bool until(const std::function<bool()>& condition) { return waitFor(condition, 10000); }
+
+    bool pointerFree()
+    {
+        const QPoint corner = screen.bottomRight();
+        return xdotool(QStringLiteral("mousemove %1 %2").arg(corner.x()).arg(corner.y())) && x.pointer() == corner &&
+               x.canGrabPointer();
+    }
+
+    QRect screen;
+    core::Bitmap atDelay;
+};
+
+TEST_F(ProgramPointing, DraggedRectangleOrAClickGivesThatPartOfTheScreen)
+{
+    StripedWindow other;
+    ASSERT_TRUE(show(other, QPoint(20, 40)));
+    ASSERT_TRUE(xdotool(QStringLiteral("mousemove 100 100")));
+
+    const bool came = pointWith(main().GrabRectangle, [&](TCapturefrm& o) {
+        ASSERT_TRUE(xdotool(QStringLiteral("mousedown 1 mousemove 70 85 mousemove 40 70")));
+        EXPECT_TRUE(until([&] { return o.SelRect == QRect(40, 70, 60, 30); })) << "no band";
+        EXPECT_EQ(o.Hint->text(), QStringLiteral("x - 40, y - 70 height - 30, width - 60"));
+        EXPECT_EQ(o.Hint->pos(), QPoint(100, 100));
+        // The band shows as the inverse of the frozen pixels.
+        const core::Color under = atDelay.pixel(60, 99);
+        EXPECT_TRUE(until([&] {
+            const core::Bitmap now = x.grab(QRect(60, 99, 1, 1));
+            return !now.empty() && now.pixel(0, 0) == core::rgb(std::uint8_t(255 - core::red(under)),
+                                                                 std::uint8_t(255 - core::green(under)),
+                                                                 std::uint8_t(255 - core::blue(under)));
+        })) << "the band is not on the screen";
+        ASSERT_TRUE(xdotool(QStringLiteral("mouseup 1")));
+    });
+    ASSERT_TRUE(came);
+    ASSERT_TRUE(prompts.shown.empty()) << prompts.texts().join(' ').toStdString();
+    ASSERT_EQ(main().imageWindowCount(), 1);
+    EXPECT_TRUE(samePixels(picture(), cut(atDelay, QRect(40, 70, 60, 30))))
+        << differingPixels(picture(), cut(atDelay, QRect(40, 70, 60, 30))) << " pixels differ";
+    ASSERT_TRUE(backInFront()) << "the program did not come back to the front";
+    ASSERT_TRUE(settled(main()));
+
+    // A click without a drag: the whole screen.
+    ASSERT_TRUE(pointWith(main().rectb, [](TCapturefrm&) { ASSERT_TRUE(xdotool(QStringLiteral("click 1"))); }));
+    ASSERT_EQ(main().imageWindowCount(), 2);
+    EXPECT_TRUE(samePixels(picture(), atDelay)) << differingPixels(picture(), atDelay) << " pixels differ";
+    EXPECT_TRUE(backInFront());
+}
+
+TEST_F(ProgramPointing, PickedWindowGivesItsFrameOrClientAreaAndAChildItself)
+{
+    PaintedWindow target(QStringLiteral("Glintor x11 picked"), QSize(240, 160));
+    auto* child = new QWidget(&target);
+    child->setGeometry(150, 20, 60, 40);
+    child->setAttribute(Qt::WA_NativeWindow);
+    child->setAutoFillBackground(true);
+    QPalette green = child->palette();
+    green.setColor(QPalette::Window, QColor(0, 200, 0));
+    child->setPalette(green);
+    ASSERT_TRUE(show(target, QPoint(200, 150)));
+    const auto frame = x.frameByExtents(target.winId());
+    ASSERT_TRUE(frame) << "no _NET_FRAME_EXTENTS";
+    const QRect client(target.mapToGlobal(QPoint(0, 0)), target.size());
+    const QPoint inside = client.topLeft() + QPoint(30, 100), inChild = client.topLeft() + QPoint(170, 30);
+
+    const struct {
+        QAction* command;
+        QPoint at;
+        QRect want;
+        const char* what;
+    } cases[] = {
+        {main().GrabWindow, inside, *frame, "Grab Window"},
+        {main().Clientb, inside, client, "Client Area"},
+        {main().wndb, inChild, QRect(client.topLeft() + QPoint(150, 20), QSize(60, 40)), "a child window"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(pointWith(c.command, [&](TCapturefrm& o) {
+            ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2").arg(c.at.x() + 1).arg(c.at.y())));
+            ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2").arg(c.at.x()).arg(c.at.y())));
+            EXPECT_TRUE(until([&] { return o.SelRect == c.want; })) << "highlighted " << o.SelRect.x() << ","
+                                                                    << o.SelRect.y() << " " << o.SelRect.width()
+                                                                    << "x" << o.SelRect.height();
+            ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
+        }));
+        ASSERT_TRUE(prompts.shown.empty()) << prompts.texts().join(' ').toStdString();
+        ASSERT_EQ(picture().width(), c.want.width());
+        ASSERT_EQ(picture().height(), c.want.height());
+        EXPECT_TRUE(samePixels(picture(), cut(atDelay, c.want)));
+        ASSERT_TRUE(backInFront());
+        ASSERT_TRUE(settled(main()));
+    }
+    // What the window paints, exactly.
+    const core::Bitmap& childPicture = picture();
+    EXPECT_EQ(childPicture.pixel(0, 0), core::rgb(0, 200, 0));
+    EXPECT_EQ(childPicture.pixel(59, 39), core::rgb(0, 200, 0));
+    const core::Bitmap& clientPicture = main().imageWindows()[1]->bitmap();
+    for (QPoint p : {QPoint(0, 0), QPoint(239, 0), QPoint(0, 159), QPoint(239, 159)}) {
+        const QRgb want = target.expectedAt(p);
+        EXPECT_EQ(clientPicture.pixel(p.x(), p.y()), core::rgb(std::uint8_t(qRed(want)), std::uint8_t(qGreen(want)),
+                                                                std::uint8_t(qBlue(want))));
+    }
+}
+
+TEST_F(ProgramPointing, CustomRegionHoldsThePointerOnTheScreenAndFreesItAfter)
+{
+    program().Custfrm->iconItem->click();
+    const QPoint last = screen.bottomRight() - QPoint(31, 31); // screen size - 32
+    ASSERT_TRUE(xdotool(QStringLiteral("mousemove 200 200")));
+    ASSERT_TRUE(pointWith(main().CustomRegion1, [&](TCapturefrm& o) {
+        EXPECT_TRUE(o.pointerConfined());
+        ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2").arg(screen.right()).arg(screen.bottom())));
+        EXPECT_EQ(x.pointer(), last) << "the pointer passed the limit";
+        ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 10").arg(screen.right())));
+        EXPECT_EQ(x.pointer(), QPoint(last.x(), 10));
+        EXPECT_FALSE(x.canGrabPointer()) << "the program holds the pointer";
+        ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2").arg(screen.right()).arg(screen.bottom())));
+        EXPECT_TRUE(until([&] { return o.SelRect == QRect(last, QSize(32, 32)); }));
+        ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
+    }));
+    ASSERT_TRUE(prompts.shown.empty()) << prompts.texts().join(' ').toStdString();
+    EXPECT_TRUE(samePixels(picture(), cut(atDelay, QRect(last, QSize(32, 32)))));
+    EXPECT_TRUE(pointerFree()) << "the pointer is still held";
+    EXPECT_TRUE(backInFront());
+}
+
+TEST_F(ProgramPointing, AnotherProgramActivatedOrEscCancels)
+{
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Glintor x11 other program"),
+                                          QStringLiteral("-geometry"), QStringLiteral("30x4+500+300")});
+    ASSERT_TRUE(xterm.waitForStarted()) << "xterm is not installed";
+    platform::WindowId other = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const platform::WindowInfo& w : desktop.windowSnapshot())
+                if (w.title == QStringLiteral("Glintor x11 other program") && w.visible)
+                    other = w.id;
+            return other != 0;
+        },
+        20000));
+    ASSERT_TRUE(activateAndWait(desktop, x, platform::WindowId(main().winId())));
+
+    for (QAction* command : {main().GrabRectangle, main().GrabWindow, main().CustomRegion1}) {
+        for (bool esc : {false, true}) {
+            SCOPED_TRACE(command->text().toStdString() + (esc ? ", Esc" : ", another program"));
+            ASSERT_TRUE(pointWith(command, [&](TCapturefrm& o) {
+                if (esc)
+                    ASSERT_TRUE(xdotool(QStringLiteral("key Escape")));
+                else
+                    x.activate(other);
+                EXPECT_TRUE(until([&] { return !o.isVisible(); })) << "the overlay stayed";
+            }));
+            EXPECT_EQ(main().imageWindowCount(), 0);
+            EXPECT_TRUE(prompts.shown.empty());
+            EXPECT_TRUE(until([&] { return main().isVisible() && x.viewable(main().winId()); }))
+                << "the main window is not back";
+            EXPECT_TRUE(pointerFree());
+            ASSERT_TRUE(activateAndWait(desktop, x, platform::WindowId(main().winId())));
+        }
+    }
+    xterm.kill();
+    xterm.waitForFinished();
+}
+
+} // namespace
