@@ -7,6 +7,7 @@
 // before a grab (the shared segment included there).
 
 #include "Screenshot.h"
+#include "XServer.h"
 
 #include "capture/Capture.h"
 #include "capture/Pipeline.h"
@@ -44,89 +45,10 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kScreens[] = {"1920x1080", "3840x2160"};
 
-// ---- the parent: one Xvfb per size ----------------------------------------
-
-// Starts Xvfb at the size and returns its display name ("" on failure).
-std::string startServer(const std::string& size, pid_t* pid)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    *pid = fork();
-    if (*pid == 0) {
-        close(fds[0]);
-        // Quiet: it tries display numbers in use on its way to a free one.
-        freopen("/dev/null", "w", stderr);
-        const std::string screen = size + "x24", fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    return number.empty() ? std::string() : ":" + number;
-}
-
-int runAll(int argc, char** argv)
-{
-    for (const char* size : kScreens) {
-        pid_t server = 0;
-        const std::string display = startServer(size, &server);
-        if (display.empty()) {
-            std::fprintf(stderr, "Xvfb did not start for %s\n", size);
-            return 1;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("GLINTOR_BENCH_SCREEN", size, 1);
-            setenv("GLINTOR_BENCH_SERVER", std::to_string(server).c_str(), 1);
-            execv("/proc/self/exe", argv);
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return 1;
-    }
-    (void)argc;
-    return 0;
-}
-
 // ---- the child: benchmarks on one display ----------------------------------
 
-xcb_screen_t* firstScreen(xcb_connection_t* c)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-}
-
-// Sets the root's background to the picture, so that it stays on the screen.
-void showPicture(xcb_connection_t* c, const core::Bitmap& picture)
-{
-    xcb_screen_t* s = firstScreen(c);
-    const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    xcb_create_pixmap(c, s->root_depth, pixmap, s->root, std::uint16_t(picture.width()),
-                      std::uint16_t(picture.height()));
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, pixmap, 0, nullptr);
-    for (int y = 0; y < picture.height(); y += 32) {
-        const int rows = std::min(32, picture.height() - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, std::uint16_t(picture.width()), std::uint16_t(rows), 0,
-                      std::int16_t(y), 0, s->root_depth, std::uint32_t(picture.stride() * std::size_t(rows)),
-                      picture.row(y));
-    }
-    xcb_change_window_attributes(c, s->root, XCB_CW_BACK_PIXMAP, &pixmap);
-    xcb_clear_area(c, 0, s->root, 0, 0, 0, 0);
-    xcb_free_gc(c, gc);
-    xcb_free_pixmap(c, pixmap);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
+using bench::firstScreen;
+using bench::showPicture;
 
 // The reference: one segment, made and attached before timing, and a
 // ShmGetImage of the whole screen into it.
@@ -359,5 +281,5 @@ int main(int argc, char** argv)
 {
     if (const char* size = std::getenv("GLINTOR_BENCH_SCREEN"))
         return runOn(size, argc, argv);
-    return runAll(argc, argv);
+    return bench::runOnEachScreen(kScreens, argv);
 }
