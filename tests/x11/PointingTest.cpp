@@ -134,7 +134,10 @@ TEST_F(ProgramPointing, PickedWindowGivesItsFrameOrClientAreaAndAChildItself)
     QPalette green = child->palette();
     green.setColor(QPalette::Window, QColor(0, 200, 0));
     child->setPalette(green);
-    ASSERT_TRUE(show(target, QPoint(200, 150)));
+    // Clear of the main window: this process cannot paint the target again
+    // while the capture runs, so a part the main window covered would stay
+    // stale on the screen.
+    ASSERT_TRUE(show(target, QPoint(20, 40)));
     const auto frame = x.frameByExtents(target.winId());
     ASSERT_TRUE(frame) << "no _NET_FRAME_EXTENTS";
     const QRect client(target.mapToGlobal(QPoint(0, 0)), target.size());
@@ -175,7 +178,7 @@ TEST_F(ProgramPointing, PickedWindowGivesItsFrameOrClientAreaAndAChildItself)
     for (QPoint p : {QPoint(0, 0), QPoint(239, 0), QPoint(0, 159), QPoint(239, 159)}) {
         const QRgb want = target.expectedAt(p);
         EXPECT_EQ(clientPicture.pixel(p.x(), p.y()), core::rgb(std::uint8_t(qRed(want)), std::uint8_t(qGreen(want)),
-                                                                std::uint8_t(qBlue(want))));
+                                                                std::uint8_t(qBlue(want)))) << p.x() << "," << p.y();
     }
 }
 
