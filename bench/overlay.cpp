@@ -19,7 +19,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char* const kScreens[] = {"1920x1080", "3840x2160"};
+
+// CPU time in nanoseconds of the X server (its scheduler statistics) and
+// this process together.
+std::int64_t cpuNow()
+{
+    static const std::string path = std::string("/proc/") + std::getenv("GLINTOR_BENCH_SERVER") + "/schedstat";
+    std::ifstream f(path);
+    std::int64_t server = 0;
+    f >> server;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return server + std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // Counts the overlay's paints, so that a step can wait for the one it caused.
 class Paints : public QObject {
@@ -130,25 +146,36 @@ int runOn(const std::string& size, int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    // Both in turn, so that both see the same load.
+    // Both in turn, so that both see the same load: wall clock, and the
+    // CPU time of both sides (server and client), which the load on a
+    // shared machine disturbs far less.
     std::vector<double> move, full;
-    for (int i = 0; i < 101; ++i) {
+    std::int64_t moveCpu = 0, fullCpu = 0;
+    const int rounds = 101;
+    for (int i = 0; i < rounds; ++i) {
+        const std::int64_t c0 = cpuNow();
         const auto t0 = Clock::now();
         moveBand();
         const auto t1 = Clock::now();
+        const std::int64_t c1 = cpuNow();
         fullRepaint();
         const auto t2 = Clock::now();
+        const std::int64_t c2 = cpuNow();
         move.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         full.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        moveCpu += c1 - c0;
+        fullCpu += c2 - c1;
     }
     auto median = [](std::vector<double>& v) {
         std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
         return v[v.size() / 2];
     };
     const double m = median(move), f = median(full);
-    std::printf("\n%s, taken in turn 101 times (medians): band move %.1f us, full repaint %.1f us, move / full = "
-                "1/%.0f\n",
-                size.c_str(), m, f, f / m);
+    const double mc = double(moveCpu) / 1e3 / rounds, fc = double(fullCpu) / 1e3 / rounds;
+    std::printf("\n%s, taken in turn %d times: wall clock (medians) band move %.1f us, full repaint %.1f us, move / "
+                "full = 1/%.1f | CPU, server and client (means) band move %.1f us, full repaint %.1f us, move / full "
+                "= 1/%.1f\n",
+                size.c_str(), rounds, m, f, f / m, mc, fc, fc / mc);
     std::fflush(stdout);
     benchmark::Shutdown();
     o.close();
