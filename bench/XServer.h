@@ -13,9 +13,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -72,6 +76,41 @@ int runOnEachScreen(const char* const (&sizes)[N], char** argv)
             return 1;
     }
     return 0;
+}
+
+// The program's main: the benchmarks on one display in the child, the
+// servers and the children in the parent.
+template <std::size_t N>
+int mainOnEachScreen(const char* const (&sizes)[N], int argc, char** argv,
+                     int (*runOn)(const std::string& size, int argc, char** argv))
+{
+    if (const char* size = std::getenv("GLINTOR_BENCH_SCREEN"))
+        return runOn(size, argc, argv);
+    return runOnEachScreen(sizes, argv);
+}
+
+// CPU time in nanoseconds: the X server's (its scheduler statistics), in
+// the child, and this process's. Measured on both sides, a step's cost is
+// disturbed far less by the load on a shared machine than its wall clock.
+inline std::int64_t serverCpu()
+{
+    static const std::string path = std::string("/proc/") + std::getenv("GLINTOR_BENCH_SERVER") + "/schedstat";
+    std::ifstream f(path);
+    std::int64_t ns = 0;
+    f >> ns;
+    return ns;
+}
+inline std::int64_t ownCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+inline double median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
 inline xcb_screen_t* firstScreen(xcb_connection_t* c)

@@ -147,22 +147,8 @@ void BM_GrabScreen(benchmark::State& state, core::PixelFormat depth)
     }
 }
 
-// CPU time in nanoseconds: the X server's (its scheduler statistics) and
-// this process's.
-std::int64_t serverCpu()
-{
-    static const std::string path = std::string("/proc/") + std::getenv("GLINTOR_BENCH_SERVER") + "/schedstat";
-    std::ifstream f(path);
-    std::int64_t ns = 0;
-    f >> ns;
-    return ns;
-}
-std::int64_t ownCpu()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+using bench::ownCpu;
+using bench::serverCpu;
 
 // The two grabs taken in turn, so that both see the same load: the medians
 // of their wall-clock times, and the CPU time both sides (server and
@@ -191,11 +177,7 @@ Paired paired(core::PixelFormat depth, int rounds)
         bareCpu += (s1 - s0) + (c1 - c0);
         oursCpu += (s2 - s1) + (c2 - c1);
     }
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    return {median(a), median(b), double(bareCpu) / 1e6 / rounds, double(oursCpu) / 1e6 / rounds};
+    return {bench::median(a), bench::median(b), double(bareCpu) / 1e6 / rounds, double(oursCpu) / 1e6 / rounds};
 }
 
 long statusKb(const char* field)
@@ -277,9 +259,4 @@ int runOn(const std::string& size, int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (const char* size = std::getenv("GLINTOR_BENCH_SCREEN"))
-        return runOn(size, argc, argv);
-    return bench::runOnEachScreen(kScreens, argv);
-}
+int main(int argc, char** argv) { return bench::mainOnEachScreen(kScreens, argc, argv, runOn); }

@@ -21,8 +21,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,18 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kScreens[] = {"1920x1080", "3840x2160"};
 
-// CPU time in nanoseconds of the X server (its scheduler statistics) and
-// this process together.
-std::int64_t cpuNow()
-{
-    static const std::string path = std::string("/proc/") + std::getenv("GLINTOR_BENCH_SERVER") + "/schedstat";
-    std::ifstream f(path);
-    std::int64_t server = 0;
-    f >> server;
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return server + std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+std::int64_t cpuNow() { return bench::serverCpu() + bench::ownCpu(); }
 
 // Counts the overlay's paints, so that a step can wait for the one it caused.
 class Paints : public QObject {
@@ -166,11 +153,7 @@ int runOn(const std::string& size, int argc, char** argv)
         moveCpu += c1 - c0;
         fullCpu += c2 - c1;
     }
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const double m = median(move), f = median(full);
+    const double m = bench::median(move), f = bench::median(full);
     const double mc = double(moveCpu) / 1e3 / rounds, fc = double(fullCpu) / 1e3 / rounds;
     std::printf("\n%s, taken in turn %d times: wall clock (medians) band move %.1f us, full repaint %.1f us, move / "
                 "full = 1/%.1f | CPU, server and client (means) band move %.1f us, full repaint %.1f us, move / full "
@@ -185,9 +168,4 @@ int runOn(const std::string& size, int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (const char* size = std::getenv("GLINTOR_BENCH_SCREEN"))
-        return runOn(size, argc, argv);
-    return bench::runOnEachScreen(kScreens, argv);
-}
+int main(int argc, char** argv) { return bench::mainOnEachScreen(kScreens, argc, argv, runOn); }
