@@ -286,7 +286,8 @@ TEST_F(Capture, WhatTheSessionHidesIsRefusedBeforeAnythingIsHiddenOrRead)
     desktop.otherWindowsKnown = false;
     desktop.pointerKnown = false;
     desktop.foreground = window(QRect(10, 10, 50, 50), QRect(12, 20, 40, 30));
-    for (QAction* a : {m.GrabActiveWindow1, m.activeb, m.GrabActiveWindowClient1, m.AWClientb, m.Include}) {
+    for (QAction* a : {m.GrabActiveWindow1, m.activeb, m.GrabActiveWindowClient1, m.AWClientb, m.GrabWindow, m.wndb,
+                       m.Client, m.Clientb, m.Include}) {
         SCOPED_TRACE(a->text().toStdString());
         prompts.clear();
         a->trigger();

@@ -31,6 +31,7 @@ public:
     bool knowsPointer() const override { return false; }
     std::vector<WindowInfo> windowSnapshot() override { return {}; }
     std::optional<WindowInfo> foregroundWindow() override { return std::nullopt; }
+    std::optional<WindowInfo> windowNow(WindowId) override { return std::nullopt; }
     // Waits until the window is no longer shown and the compositor has drawn
     // a frame or two without it.
     bool waitUntilHidden(WindowId window, int limitMs) override;
