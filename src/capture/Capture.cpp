@@ -133,6 +133,12 @@ TCapturefrm::TCapturefrm(core::Bitmap& captureBmp, const CaptureOptions& options
     winId();
 
     CopyScreen(picture_, options);
+    // A desktop that hands out whole pictures knows the screen's size from
+    // the picture only.
+    if (const QRect frozen = platform::desktop().screenRect(); frozen != screen_) {
+        screen_ = frozen;
+        setGeometry(toLocal(QRegion(screen_)).boundingRect());
+    }
     // Qt has no 4-bit images: those parts are widened as they are painted.
     if (picture_.format() != core::PixelFormat::Bpp4)
         view_ = imageView(picture_);
@@ -233,6 +239,10 @@ void TCapturefrm::confinePointer()
     // The region's top-left may reach screen size - region size, so that the
     // region can touch the right and bottom edges.
     const QPoint last = regionPlace(screen_.bottomRight() + QPoint(1, 1));
+    // Where the session keeps the pointer to itself, the outline alone
+    // stays on the screen.
+    if (!platform::desktop().knowsPointer())
+        return;
     confining_ = true;
     confined_ = platform::desktop().confineCursor(QRect(screen_.topLeft(), last));
     if (!confined_ && ++confineTries_ < kConfineTries)

@@ -497,6 +497,27 @@ TEST_F(Pointing, CustomRegionAsksFirstAndKeepsTheRegionOnTheScreen)
     expectCleanEnd();
 }
 
+TEST_F(Pointing, WhereTheSessionHidesThePointerTheOverlayAloneKeepsTheRegionOnTheScreen)
+{
+    desktop.pointerKnown = false;
+    ModalSteps steps;
+    steps.dialog = [](TCustfrm& d) {
+        d.iconItem->click();
+        d.ok->click();
+    };
+    steps.overlay = [&](TCapturefrm& o) {
+        EXPECT_FALSE(o.pointerConfined());
+        mouse(o, QEvent::MouseMove, {790, 20});
+        EXPECT_EQ(o.SelRect, QRect(768, 20, 32, 32));
+        click(o, {790, 20});
+    };
+    runWith(steps, [&] { main().CustomRegion1->trigger(); });
+    ASSERT_EQ(steps.overlays, 1);
+    EXPECT_TRUE(desktop.confinementHistory.empty());
+    EXPECT_TRUE(samePixels(picture(), screenPart(QRect(768, 20, 32, 32))));
+    expectCleanEnd();
+}
+
 TEST_F(Pointing, BadDelayEndsEveryCommandBeforeTheOverlay)
 {
     program().Configfrm->Delay->setText("abc");

@@ -14,7 +14,11 @@
 #include "support/AppFixture.h"
 #include "support/SamePixels.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -26,6 +30,14 @@
 #include <functional>
 
 namespace {
+
+void mouse(QWidget* w, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
 
 bool waitFor(const std::function<bool()>& pred, int ms = 10000)
 {
@@ -144,6 +156,47 @@ TEST_F(Sway, GrabScreenEqualsGrimsPictureWithoutTheProgram)
     }
 }
 
+TEST_F(Sway, DraggedRectangleIsThatPartOfTheScreen)
+{
+    ASSERT_TRUE(waitFor([&] { return !samePixels(grim(), without); })) << "the program is not on the screen";
+    bool overlayShown = false, frozenScreenShown = false;
+    // Once the overlay is on the screen: what it shows, then the drag.
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* overlay = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("Capturefrm") && w->isVisible() && w->windowHandle() &&
+                w->windowHandle()->isExposed())
+                overlay = w;
+        if (!overlay)
+            return;
+        watch.stop();
+        overlayShown = true;
+        frozenScreenShown = waitFor([&] { return samePixels(grim(), without); });
+        mouse(overlay, QEvent::MouseButtonPress, {120, 110});
+        mouse(overlay, QEvent::MouseMove, {200, 180});
+        mouse(overlay, QEvent::MouseMove, {300, 250});
+        mouse(overlay, QEvent::MouseButtonRelease, {300, 250});
+    });
+    watch.start();
+    // Should the overlay never show, the command ends all the same.
+    QTimer::singleShot(60000, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && w->objectName() == QLatin1String("Capturefrm"))
+                d->reject();
+    });
+    main().GrabRectangle->trigger();
+    ASSERT_TRUE(overlayShown) << "the overlay did not show";
+    EXPECT_TRUE(frozenScreenShown) << "the overlay does not show the frozen screen full-screen";
+    ASSERT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(main().imageWindows().size(), 1u);
+    core::Bitmap expected = without.copy();
+    expected.cut({120, 110, 180, 140});
+    EXPECT_TRUE(samePixels(main().imageWindows().front()->bitmap(), expected));
+    EXPECT_TRUE(main().isVisible());
+}
+
 TEST_F(Sway, CommandsTheSessionForbidsSayWhyAndMakeNothing)
 {
     TScreenfrm& m = main();
@@ -151,6 +204,8 @@ TEST_F(Sway, CommandsTheSessionForbidsSayWhyAndMakeNothing)
         QAction* action;
         const char* alternative;
     } commands[] = {
+        {m.GrabWindow, "Grab Rectangular Area"}, {m.wndb, "Grab Rectangular Area"},
+        {m.Client, "Grab Rectangular Area"}, {m.Clientb, "Grab Rectangular Area"},
         {m.GrabActiveWindow1, "Grab Rectangular Area"}, {m.activeb, "Grab Rectangular Area"},
         {m.GrabActiveWindowClient1, "Grab Rectangular Area"}, {m.AWClientb, "Grab Rectangular Area"},
         {m.Include, "Insert Cursor in Image"},
