@@ -113,13 +113,41 @@ void GifImage::clearFrames()
     imageWidth_ = imageHeight_ = 0;
     globalPalette_.fill(0);
     firstBitmap_.reset();
+    canvasPending_ = false;
+    compositeMask_.reset();
+    composite_ = Bitmap();
+}
+
+const Bitmap& GifImage::composite() const
+{
+    makeCanvas();
+    return composite_;
+}
+
+const Bitmap* GifImage::compositeMask() const
+{
+    makeCanvas();
+    return compositeMask_ ? &*compositeMask_ : nullptr;
+}
+
+void GifImage::makeCanvas() const
+{
+    if (!canvasPending_)
+        return;
+    canvasPending_ = false;
+    // As the read would have left it: black, all transparent on the mask,
+    // frame 1 drawn.
+    composite_ = Bitmap(imageWidth_, imageHeight_, PixelFormat::Bpp32);
+    if (isTransparent_) {
+        compositeMask_.emplace(imageWidth_, imageHeight_, PixelFormat::Bpp1);
+        std::memset(compositeMask_->data(), 0xFF, compositeMask_->byteCount());
+    }
+    drawFrameOnCanvas(1);
 }
 
 void GifImage::clear()
 {
     clearFrames();
-    compositeMask_.reset();
-    composite_ = Bitmap();
     fire(events.invalidate);
 }
 
@@ -171,9 +199,15 @@ std::shared_ptr<const Bitmap> GifImage::bitmap()
 
 void GifImage::drawFrame()
 {
-    if (currentFrame_ < 1 || currentFrame_ > frameCount() || composite_.empty())
+    makeCanvas();
+    drawFrameOnCanvas(currentFrame_);
+}
+
+void GifImage::drawFrameOnCanvas(int index) const
+{
+    if (index < 1 || index > frameCount() || composite_.empty())
         return;
-    TGIFFrame& f = *frames_[std::size_t(currentFrame_ - 1)];
+    TGIFFrame& f = *frames_[std::size_t(index - 1)];
     const Rect r = frameRect(f, composite_);
     if (f.Disposal == kDisposePrevious) {
         ensureSaved(f);
@@ -205,6 +239,7 @@ void GifImage::drawFrame()
 
 void GifImage::disposeFrame(int index)
 {
+    makeCanvas();
     if (index < 1 || index > frameCount() || composite_.empty())
         return;
     TGIFFrame& f = *frames_[std::size_t(index - 1)];

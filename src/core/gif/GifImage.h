@@ -91,9 +91,10 @@ public:
 
     // The canvas (32 bits a pixel, black where transparent) and its mask
     // (1 bit, set where transparent; only when isTransparent()). Both empty
-    // before a read.
-    const Bitmap& composite() const { return composite_; }
-    const Bitmap* compositeMask() const { return compositeMask_ ? &*compositeMask_ : nullptr; }
+    // before a read. A read leaves them to be made, with frame 1 drawn, when
+    // first asked for: callers that only want the frames never pay for them.
+    const Bitmap& composite() const;
+    const Bitmap* compositeMask() const;
     // Draws frame currentFrame() on the canvas; ignores invalid indices.
     void drawFrame();
     // Applies frame Index's disposal method to the canvas.
@@ -123,6 +124,9 @@ private:
 
     void clearFrames();
     bool decode(std::span<const std::uint8_t> data);
+    // Makes the canvas a read left pending.
+    void makeCanvas() const;
+    void drawFrameOnCanvas(int index) const;
     void setTimer(bool enabled, int interval);
     void fire(const std::function<void()>& f) const
     {
@@ -141,8 +145,11 @@ private:
     bool isTransparent_ = false;
     bool empty_ = true;
     TGIFVersion version_ = TGIFVersion::gvGIF87a;
-    Bitmap composite_;
-    std::optional<Bitmap> compositeMask_;
+    // Made on first use after a read (makeCanvas); drawing on it is part
+    // of making it, hence mutable.
+    mutable Bitmap composite_;
+    mutable std::optional<Bitmap> compositeMask_;
+    mutable bool canvasPending_ = false;
     std::shared_ptr<const Bitmap> firstBitmap_;
     bool keepOnProcessing_ = true;
     bool skipDisposal_ = true;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace core::gif {
 
@@ -132,10 +133,10 @@ private:
     int screenWidth_ = 0;
     int screenHeight_ = 0;
     std::size_t frameBytes_ = 0;
-    std::vector<std::uint8_t> codes_;
-    // Per sub-block of the image being decoded: its end in codes_ and the
-    // stream position after it, to report progress in stream bytes.
-    std::vector<std::pair<std::size_t, std::size_t>> blockEnds_;
+    // Per sub-block of the image being decoded, not yet passed by the
+    // decoder: its end in the code stream and the stream position after it,
+    // to report progress in stream bytes.
+    std::deque<std::pair<std::size_t, std::size_t>> blockEnds_;
 };
 
 void GifDecoder::progressAt(std::size_t pos)
@@ -231,17 +232,11 @@ bool GifDecoder::run()
         g.imageWidth_ = std::max(g.imageWidth_, f->Left + f->Width);
         g.imageHeight_ = std::max(g.imageHeight_, f->Top + f->Height);
     }
-    g.composite_ = Bitmap(g.imageWidth_, g.imageHeight_, PixelFormat::Bpp32);
     g.isAnimated_ = g.frameCount() > 1;
     g.empty_ = false;
-    g.compositeMask_.reset();
-    if (g.isTransparent_) {
-        g.compositeMask_.emplace(g.imageWidth_, g.imageHeight_, PixelFormat::Bpp1);
-        std::memset(g.compositeMask_->data(), 0xFF, g.compositeMask_->byteCount());
-    }
     g.setTimer(g.timerEnabled_, 1);
     g.fire(g.events.changing);
-    g.drawFrame();
+    g.canvasPending_ = true; // frame 1 is drawn when the canvas is first wanted
     g.fire(g.events.change);
     g.fire(g.events.invalidate);
     return true;
@@ -367,48 +362,64 @@ void GifDecoder::decodeImageData(TGIFFrame& f)
     // Above 15 the data is left to the block loop, byte by byte.
     if (minCodeSize > 15)
         return;
-    codes_.clear();
-    blockEnds_.clear();
-    while (!r_.atEnd()) {
-        const std::uint8_t n = r_.byte();
-        if (n == 0)
-            break;
-        const auto s = r_.takeSome(n);
-        codes_.insert(codes_.end(), s.begin(), s.end());
-        blockEnds_.emplace_back(codes_.size(), r_.pos());
-    }
     // Limit: sizes 12 to 15 would start above 12-bit codes; such a frame
     // stays at index 0 and its data is skipped.
-    if (minCodeSize > 11)
+    if (minCodeSize > 11) {
+        r_.skipSubBlocks();
         return;
+    }
 
     Bitmap& bmp = f.FrameBitmap;
     const std::size_t width = std::size_t(f.Width);
     const std::size_t total = width * std::size_t(f.Height);
+    const bool report = img_.events.progress && total > 100000;
+    // The sub-blocks go to the decoder as they are read; with progress
+    // reports, each one's end in the code stream is kept beside the stream
+    // position after it.
+    blockEnds_.clear();
+    std::size_t joined = 0;
+    bool blocksEnded = false;
+    auto nextBlock = [&]() -> std::span<const std::uint8_t> {
+        if (blocksEnded || r_.atEnd()) {
+            blocksEnded = true;
+            return {};
+        }
+        const std::uint8_t n = r_.byte();
+        if (n == 0) {
+            blocksEnded = true;
+            return {};
+        }
+        const auto s = r_.takeSome(n);
+        joined += s.size();
+        if (report)
+            blockEnds_.emplace_back(joined, r_.pos());
+        return s;
+    };
     // Decoded in file order into the front of the pixel buffer, then spread
     // out to padded rows in picture order.
-    LzwDecoder dec(minCodeSize, codes_, bmp.data(), total, bmp.byteCount());
+    LzwDecoder dec(minCodeSize, nextBlock, bmp.data(), total, bmp.byteCount());
     const std::vector<int> rows = f.Interlaced ? interlacedRows(f.Height) : std::vector<int>();
-    const bool report = img_.events.progress && total > 100000;
     if (!report) {
         dec.decodeUntil(total);
     } else {
         const int every = f.Width <= 320 ? 64 : 32;
-        std::size_t block = 0;
         for (int k = 0; k < f.Height; ++k) {
             if (dec.decodeUntil((std::size_t(k) + 1) * width) < (std::size_t(k) + 1) * width)
                 break;
             const int row = f.Interlaced ? rows[std::size_t(k)] : k;
             if (row % every == 0) {
                 const std::size_t used = dec.bytesConsumed();
-                while (block + 1 < blockEnds_.size() && blockEnds_[block].first < used)
-                    ++block;
+                while (blockEnds_.size() > 1 && blockEnds_.front().first < used)
+                    blockEnds_.pop_front();
                 // Reported at the stream position the rows came from.
-                progressAt(blockEnds_.empty() ? r_.pos() : blockEnds_[block].second);
+                progressAt(blockEnds_.empty() ? r_.pos() : blockEnds_.front().second);
             }
         }
     }
     dec.finish();
+    // Data past the last pixel is consumed and ignored.
+    if (!blocksEnded)
+        r_.skipSubBlocks();
 
     const std::size_t stride = bmp.stride();
     std::uint8_t* p = bmp.data();

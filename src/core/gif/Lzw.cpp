@@ -19,6 +19,40 @@ LzwDecoder::LzwDecoder(int minCodeSize, std::span<const std::uint8_t> data, std:
     reset();
 }
 
+LzwDecoder::LzwDecoder(int minCodeSize, Pieces pieces, std::uint8_t* out, std::size_t total, std::size_t capacity)
+    : LzwDecoder(minCodeSize, std::span<const std::uint8_t>(), out, total, capacity)
+{
+    pieces_ = std::move(pieces);
+    more_ = true;
+    bitEnd_ = SIZE_MAX;
+    window_.resize(4096);
+    refill();
+}
+
+void LzwDecoder::refill()
+{
+    // Keep the bytes not wholly read yet, then take pieces until the window
+    // is nearly full or they end.
+    const std::size_t done = bitPos_ >> 3;
+    std::size_t used = data_.size() - done;
+    std::memmove(window_.data(), window_.data() + done, used);
+    base_ += done;
+    bitPos_ -= done * 8;
+    while (more_ && used + 255 <= window_.size()) {
+        const std::span<const std::uint8_t> piece = pieces_();
+        if (piece.empty()) {
+            more_ = false;
+            break;
+        }
+        if (used + piece.size() > window_.size())
+            window_.resize(used + piece.size());
+        std::memcpy(window_.data() + used, piece.data(), piece.size());
+        used += piece.size();
+    }
+    data_ = std::span<const std::uint8_t>(window_.data(), used);
+    bitEnd_ = more_ ? SIZE_MAX : used * 8;
+}
+
 void LzwDecoder::reset()
 {
     codeSize_ = minCodeSize_ + 1;
@@ -29,6 +63,8 @@ void LzwDecoder::reset()
 
 int LzwDecoder::readCode()
 {
+    if (more_ && (bitPos_ >> 3) + 8 > data_.size())
+        refill();
     // A code with none of its bits in the data ends it; one cut short is
     // completed with zero bits.
     if (bitPos_ >= bitEnd_)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -21,11 +22,16 @@ namespace core::gif {
 // every table index is below 4096.
 class LzwDecoder {
 public:
+    // Hands over the code stream piece by piece (an image's sub-blocks, so
+    // that they need not be joined first); an empty piece ends it.
+    using Pieces = std::function<std::span<const std::uint8_t>()>;
+
     // minCodeSize must be 0..11 (a first code size of at most 12 bits).
     // out must hold capacity >= total bytes; bytes past total may be
     // scribbled on and are zeroed again by finish().
     LzwDecoder(int minCodeSize, std::span<const std::uint8_t> data, std::uint8_t* out, std::size_t total,
                std::size_t capacity);
+    LzwDecoder(int minCodeSize, Pieces pieces, std::uint8_t* out, std::size_t total, std::size_t capacity);
 
     // Decodes until at least `stop` pixels are out (never more than total)
     // or the data ends; returns the pixels out so far.
@@ -34,15 +40,22 @@ public:
     bool ended() const { return ended_; }
     std::size_t pixels() const { return pos_; }
     // Data bytes consumed so far.
-    std::size_t bytesConsumed() const { return (bitPos_ + 7) / 8; }
+    std::size_t bytesConsumed() const { return base_ + (bitPos_ + 7) / 8; }
     // Zeroes everything after the last pixel decoded, up to capacity.
     void finish();
 
 private:
     int readCode();
     void reset();
+    void refill();
 
+    // The bytes at hand: all of them, or a window over the pieces that
+    // starts at stream byte base_.
     std::span<const std::uint8_t> data_;
+    Pieces pieces_;
+    std::vector<std::uint8_t> window_;
+    std::size_t base_ = 0;
+    bool more_ = false; // pieces may still come
     std::uint8_t* out_;
     std::size_t total_;
     std::size_t capacity_;
