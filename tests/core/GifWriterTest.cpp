@@ -376,3 +376,24 @@ TEST(GifWriter, ClearCodeAfterTheTableFills)
     EXPECT_GE(clears, 1);
     EXPECT_EQ((data.size() * 8 - bit) < 8, true);
 }
+
+TEST(GifWriter, CompressorMatchesThePlainEncoder)
+{
+    // Every code size, on noise, on runs and on data full of zeros (whose
+    // string "0 0" has the key 0 that also ends a probe), long enough to
+    // fill the table several times.
+    std::mt19937 rng(17);
+    for (int m = 2; m <= 8; ++m)
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<std::uint8_t> idx(60000);
+            unsigned current = 0;
+            for (auto& v : idx) {
+                if (kind == 0 || rng() % 9 == 0)
+                    current = rng() % (1u << m);
+                v = std::uint8_t(kind == 2 && rng() % 3 ? 0 : current);
+            }
+            std::vector<std::uint8_t> out;
+            compressFrame(out, idx.data(), idx.size(), m);
+            EXPECT_EQ(out, referenceLzw(idx, m)) << "code size " << m << ", kind " << kind;
+        }
+}

@@ -153,143 +153,171 @@ void LzwDecoder::finish()
 
 namespace {
 
-// Codes go out least significant bit first, bytes in sub-blocks of up to 255.
+// Codes go out least significant bit first. Whole 32-bit words are staged
+// and cut into sub-blocks of 255 bytes sixteen at a time, so a code costs
+// no per-byte work.
 class CodeWriter {
 public:
-    CodeWriter(std::vector<std::uint8_t>& out, int initBits, int nextCode)
-        : out_(out), initBits_(initBits), codeSize_(initBits), maxCode_((1 << initBits) - 1), nextCode_(nextCode)
-    {
-    }
+    explicit CodeWriter(std::vector<std::uint8_t>& out) : out_(out) {}
 
-    int nextCode() const { return nextCode_; }
-    void setNextCode(int next) { nextCode_ = next; }
-    void markClear() { clearPending_ = true; }
-
-    void put(int code)
+    void put(unsigned code, int size)
     {
-        acc_ &= (1u << pending_) - 1u;
-        acc_ |= std::uint32_t(code) << pending_;
-        pending_ += codeSize_;
-        while (pending_ >= 8) {
-            putByte(std::uint8_t(acc_));
-            acc_ >>= 8;
-            pending_ -= 8;
-        }
-        // The code size grows after the code written while nextCode already
-        // exceeds what the current size can name.
-        if (clearPending_) {
-            clearPending_ = false;
-            codeSize_ = initBits_;
-            maxCode_ = (1 << codeSize_) - 1;
-        } else if (nextCode_ > maxCode_) {
-            ++codeSize_;
-            maxCode_ = codeSize_ == 12 ? kMaxCodes : (1 << codeSize_) - 1;
+        acc_ |= std::uint64_t(code) << pending_;
+        pending_ += size;
+        if (pending_ >= 32) {
+            store32(stage_ + staged_, std::uint32_t(acc_));
+            staged_ += 4;
+            acc_ >>= 32;
+            pending_ -= 32;
+            if (staged_ == kStage)
+                emitBlocks(kStage);
         }
     }
 
-    // After the end code: the last bits, the last sub-block, the terminator.
+    // After the end code: the last bits zero-padded to a byte, the last
+    // sub-blocks, the terminator.
     void finish()
     {
-        if (pending_ > 0)
-            putByte(std::uint8_t(acc_));
-        flush();
+        for (; pending_ > 0; pending_ -= 8, acc_ >>= 8)
+            stage_[staged_++] = std::uint8_t(acc_);
+        emitBlocks(staged_);
         out_.push_back(0);
     }
 
 private:
-    void putByte(std::uint8_t b)
+    static constexpr std::size_t kStage = 255 * 16; // a multiple of 4
+
+    static void store32(std::uint8_t* p, std::uint32_t v)
     {
-        if (count_ == 255)
-            flush();
-        block_[1 + count_++] = b;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &v, 4);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                p[i] = std::uint8_t(v >> (8 * i));
+        }
     }
-    void flush()
+
+    void emitBlocks(std::size_t n)
     {
-        block_[0] = std::uint8_t(count_);
-        out_.insert(out_.end(), block_, block_ + 1 + count_);
-        count_ = 0;
+        const std::size_t at = out_.size();
+        out_.resize(at + n + (n + 254) / 255);
+        std::uint8_t* o = out_.data() + at;
+        for (std::size_t i = 0; i < n; i += 255) {
+            const std::size_t k = std::min<std::size_t>(255, n - i);
+            *o++ = std::uint8_t(k);
+            std::memcpy(o, stage_ + i, k);
+            o += k;
+        }
+        staged_ = 0;
     }
 
     std::vector<std::uint8_t>& out_;
-    int initBits_;
-    int codeSize_;
-    int maxCode_;
-    int nextCode_;
-    bool clearPending_ = false;
-    std::uint32_t acc_ = 0;
+    std::uint64_t acc_ = 0;
     int pending_ = 0;
-    int count_ = 0;
-    std::uint8_t block_[256];
+    std::size_t staged_ = 0;
+    std::uint8_t stage_[kStage + 8];
 };
+
+// The compress hash table, one 32-bit word a slot: the key (index << 12 |
+// prefix, 20 bits) above the code (12 bits). All ones marks an empty slot;
+// no stored word is all ones, as a key is only stored while its prefix is
+// below 4095.
+constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+// Looks up key in the table as compress does; the slot where the probe
+// ended goes to h (where a new key is stored).
+inline bool lookup(const std::uint32_t* slots, unsigned key, unsigned& h, std::uint32_t& word)
+{
+    std::uint32_t w = slots[h];
+    if ((w >> 12) == key) {
+        word = w;
+        return true;
+    }
+    if (w == kEmpty)
+        return false;
+    const unsigned d = h == 0 ? 1 : unsigned(kHashSize) - h;
+    for (;;) {
+        h = h >= d ? h - d : h + unsigned(kHashSize) - d;
+        w = slots[h];
+        if ((w >> 12) == key) {
+            word = w;
+            return true;
+        }
+        // An empty slot ends the probe, and so does a key of 0 (the string
+        // "0 0"), as in compress.
+        if ((w >> 12) - 1u >= 0xFFFFEu)
+            return false;
+    }
+}
 
 } // namespace
 
 void compressFrame(std::vector<std::uint8_t>& out, const std::uint8_t* indices, std::size_t count, int minCodeSize)
 {
     out.push_back(std::uint8_t(minCodeSize));
-    const int clearCode = 1 << minCodeSize;
-    const int endCode = clearCode + 1;
-    CodeWriter w(out, minCodeSize + 1, clearCode + 2);
-
-    // key = c * 4096 + prefix, -1 for an empty slot; key and code side by
-    // side so that a hit reads one cache line.
-    struct Slot {
-        std::int32_t key;
-        std::int32_t code;
+    const unsigned clearCode = 1u << minCodeSize;
+    const unsigned endCode = clearCode + 1;
+    const int initBits = minCodeSize + 1;
+    CodeWriter w(out);
+    int codeSize = initBits;
+    unsigned maxCode = (1u << codeSize) - 1;
+    unsigned nextCode = clearCode + 2;
+    // The code size grows after the code written while nextCode already
+    // exceeds what the current size can name; at 12 bits it stays.
+    auto put = [&](unsigned code) {
+        w.put(code, codeSize);
+        if (nextCode > maxCode) {
+            ++codeSize;
+            maxCode = codeSize == 12 ? unsigned(kMaxCodes) : (1u << codeSize) - 1;
+        }
     };
-    std::vector<Slot> table(kHashSize, Slot{-1, 0});
-    Slot* const slots = table.data();
 
-    w.put(clearCode);
+    std::vector<std::uint32_t> table(kHashSize, kEmpty);
+    std::uint32_t* const slots = table.data();
+
+    put(clearCode);
     if (count == 0) {
-        w.put(endCode);
+        put(endCode);
         w.finish();
         return;
     }
-    int prefix = indices[0];
-    int nextCode = clearCode + 2;
+    unsigned prefix = indices[0];
     for (std::size_t i = 1; i < count; ++i) {
-        const int c = indices[i];
-        const std::int32_t key = (std::int32_t(c) << 12) + prefix;
-        int h = (c << 4) ^ prefix;
-        if (slots[h].key == key) {
-            prefix = slots[h].code;
-            continue;
-        }
-        if (slots[h].key >= 0) {
-            const int d = h == 0 ? 1 : kHashSize - h;
-            bool found = false;
-            do {
-                h -= d;
-                if (h < 0)
-                    h += kHashSize;
-                if (slots[h].key == key) {
-                    found = true;
-                    break;
-                }
-                // A key of 0 (the string "0 0") also stops the probe, as
-                // in compress.
-            } while (slots[h].key > 0);
-            if (found) {
-                prefix = slots[h].code;
+        const unsigned c = indices[i];
+        const unsigned key = (c << 12) | prefix;
+        unsigned h = (c << 4) ^ prefix;
+        std::uint32_t word;
+        if (nextCode < unsigned(kMaxCodes)) {
+            // The prefix is below 4095 here, so no key is all ones and an
+            // empty slot never matches.
+            if (lookup(slots, key, h, word)) {
+                prefix = word & 0xFFF;
                 continue;
             }
-        }
-        w.put(prefix);
-        prefix = c;
-        if (nextCode < kMaxCodes) {
-            slots[h] = Slot{key, nextCode};
-            w.setNextCode(++nextCode);
+            put(prefix);
+            prefix = c;
+            slots[h] = (key << 12) | nextCode;
+            ++nextCode;
         } else {
-            std::fill(table.begin(), table.end(), Slot{-1, 0});
+            // The table is full: nothing more is stored, and the string of
+            // code 4095 plus an index was never stored.
+            if (prefix != 4095 && lookup(slots, key, h, word)) {
+                prefix = word & 0xFFF;
+                continue;
+            }
+            put(prefix);
+            prefix = c;
+            std::fill(table.begin(), table.end(), kEmpty);
             nextCode = clearCode + 2;
-            w.setNextCode(nextCode);
-            w.markClear();
-            w.put(clearCode);
+            // The clear code goes out at the size in force, then the size
+            // starts again.
+            w.put(clearCode, codeSize);
+            codeSize = initBits;
+            maxCode = (1u << codeSize) - 1;
         }
     }
-    w.put(prefix);
-    w.put(endCode);
+    put(prefix);
+    put(endCode);
     w.finish();
 }
 
