@@ -1,5 +1,5 @@
 #pragma once
-// The picture the benchmarks work on.
+// The pictures the benchmarks work on.
 
 #include "core/image/Bitmap.h"
 
@@ -80,6 +80,23 @@ inline core::Bitmap screenshotLike(int w, int h)
     return b;
 }
 
+// A photo-like 32-bit picture: smooth gradients under fine noise, so that
+// hardly two neighbours share a colour.
+inline core::Bitmap photoLike(int w, int h)
+{
+    core::Bitmap b(w, h, core::PixelFormat::Bpp32);
+    std::mt19937 rng(7);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned n = rng() % 24;
+            const unsigned r = (x * 255 / w + n) & 255, g = (y * 255 / h + n / 2) & 255,
+                           bl = ((x + y) * 128 / (w + h) + 60 + n) & 255;
+            const std::uint32_t xrgb = (r << 16) | (g << 8) | bl;
+            std::memcpy(b.row(y) + 4 * x, &xrgb, 4);
+        }
+    return b;
+}
+
 // One picture per size for the whole run.
 inline const core::Bitmap& screen(int w, int h)
 {
@@ -87,6 +104,16 @@ inline const core::Bitmap& screen(int w, int h)
     auto it = cache.find({w, h});
     if (it == cache.end())
         it = cache.emplace(std::pair{w, h}, screenshotLike(w, h)).first;
+    return it->second;
+}
+
+// The same for photos.
+inline const core::Bitmap& photo(int w, int h)
+{
+    static std::map<std::pair<int, int>, core::Bitmap> cache;
+    auto it = cache.find({w, h});
+    if (it == cache.end())
+        it = cache.emplace(std::pair{w, h}, photoLike(w, h)).first;
     return it->second;
 }
 

@@ -1,9 +1,13 @@
 // The GIF engine against giflib on the same generated inputs: decoding
 // (file bytes to frame indices), LZW compression of the same indices, and
-// the whole write from 24-bit pixels. Prints the ratios at the end.
+// the whole write of 8-bit frames (the animation builder's path) and of
+// 24-bit ones. Prints the ratios at the end, and the peak memory of one
+// decode of a 3840x2160 file, ours and giflib's, each in a process of its
+// own.
 
 #include "Screenshot.h"
 
+#include "core/formats/FileIO.h"
 #include "core/gif/GifImage.h"
 #include "core/gif/GifWriter.h"
 #include "core/gif/Lzw.h"
@@ -12,11 +16,14 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -32,20 +39,6 @@ struct Input {
     std::vector<Bitmap> rgb24;
     std::vector<std::uint8_t> file;
 };
-
-Bitmap photoLike(int w, int h)
-{
-    Bitmap b(w, h, PixelFormat::Bpp32);
-    std::mt19937 rng(7);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned n = rng() % 24;
-            const unsigned r = (x * 255 / w + n) & 255, g = (y * 255 / h + n / 2) & 255,
-                           bl = ((x + y) * 128 / (w + h) + 60 + n) & 255;
-            b.setPixel(x, y, rgb(std::uint8_t(r), std::uint8_t(g), std::uint8_t(bl)));
-        }
-    return b;
-}
 
 // A moving scene: background, a bouncing block and a changing bar.
 std::vector<Bitmap> animationFrames()
@@ -65,6 +58,9 @@ std::vector<Bitmap> animationFrames()
     return frames;
 }
 
+const char* const kInputs[] = {"screenshot-1920x1080", "photo-1920x1080", "screenshot-3840x2160", "photo-3840x2160",
+                               "animation-20x640x480"};
+
 const Input& input(const std::string& name)
 {
     static std::map<std::string, Input> cache;
@@ -72,10 +68,12 @@ const Input& input(const std::string& name)
     if (it != cache.end())
         return it->second;
     Input in;
-    if (name == "screenshot")
-        in.indexed.push_back(ReduceColorDepth(ReduceTarget::Colors256, bench::screenshotLike(1920, 1080)));
-    else if (name == "photo")
-        in.indexed.push_back(ReduceColorDepth(ReduceTarget::Colors256, photoLike(1920, 1080)));
+    const bool big = name.find("3840") != std::string::npos;
+    const int w = big ? 3840 : 1920, h = big ? 2160 : 1080;
+    if (name.rfind("screenshot", 0) == 0)
+        in.indexed.push_back(ReduceColorDepth(ReduceTarget::Colors256, bench::screen(w, h)));
+    else if (name.rfind("photo", 0) == 0)
+        in.indexed.push_back(ReduceColorDepth(ReduceTarget::Colors256, bench::photo(w, h)));
     else
         in.indexed = animationFrames();
     TAnimationInfo info;
@@ -117,8 +115,6 @@ const Indexed& indicesOf(const std::string& name)
     return cache.emplace(name, std::move(out)).first->second;
 }
 
-const char* const kInputs[] = {"screenshot", "photo", "animation"};
-
 void setBytes(benchmark::State& state, std::size_t bytes)
 {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
@@ -139,7 +135,7 @@ void OursDecode(benchmark::State& state, std::string name)
     const auto& file = input(name).file;
     GifImage img;
     for (auto _ : state) {
-        if (!img.loadFromBytes(file))
+        if (!img.loadFromBytes(std::span<const std::uint8_t>(file)))
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(img.frame(1).FrameBitmap.data());
     }
@@ -159,18 +155,25 @@ int readMemory(GifFileType* g, GifByteType* buf, int n)
     return int(k);
 }
 
+bool giflibDecode(const std::vector<std::uint8_t>& file)
+{
+    MemoryIn in{&file, 0};
+    int err = 0;
+    GifFileType* g = DGifOpen(&in, readMemory, &err);
+    if (!g)
+        return false;
+    const bool ok = DGifSlurp(g) == GIF_OK;
+    benchmark::DoNotOptimize(g->SavedImages[0].RasterBits);
+    DGifCloseFile(g, &err);
+    return ok;
+}
+
 void GiflibDecode(benchmark::State& state, std::string name)
 {
     const auto& file = input(name).file;
-    for (auto _ : state) {
-        MemoryIn in{&file, 0};
-        int err = 0;
-        GifFileType* g = DGifOpen(&in, readMemory, &err);
-        if (!g || DGifSlurp(g) != GIF_OK)
+    for (auto _ : state)
+        if (!giflibDecode(file))
             state.SkipWithError("giflib read failed");
-        benchmark::DoNotOptimize(g->SavedImages[0].RasterBits);
-        DGifCloseFile(g, &err);
-    }
     setBytes(state, pixels(name));
 }
 
@@ -237,7 +240,32 @@ void GiflibSpew(benchmark::State& state, std::string name)
     setBytes(state, pixels(name));
 }
 
-// --- the whole write from 24-bit pixels ----------------------------------
+// --- the whole write -----------------------------------------------------
+
+// From 8-bit frames, as the animation builder and its preview hand them
+// over. The writer leaves its frames at 24 bits, so each pass gets fresh
+// copies (made untimed); switching them to 24 bits is part of the write.
+void OursWrite8(benchmark::State& state, std::string name)
+{
+    const Input& in = input(name);
+    TAnimationInfo info;
+    for (auto _ : state) {
+        state.PauseTiming();
+        info = TAnimationInfo();
+        for (const Bitmap& b : in.indexed) {
+            TFrameInfo f;
+            f.Bitmap = std::make_shared<Bitmap>(b.copy());
+            f.Delay = 100;
+            info.add(std::move(f));
+        }
+        state.ResumeTiming();
+        std::vector<std::uint8_t> out;
+        if (!WriteGIF(out, info))
+            state.SkipWithError("write failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    setBytes(state, pixels(name));
+}
 
 void OursWrite24(benchmark::State& state, std::string name)
 {
@@ -261,45 +289,137 @@ void OursWrite24(benchmark::State& state, std::string name)
 
 // Keeps each run's CPU time per iteration to print the ratios (CPU time:
 // the machine the benchmarks run on is shared, and wall time wanders).
+// With repetitions, the median is kept.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            if (r.run_type == Run::RT_Iteration && !times.count(r.run_name.str()))
+                times[r.run_name.str()] = r.GetAdjustedCPUTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                times[r.run_name.str()] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
 };
 
+// --- peak memory of one decode -------------------------------------------
+
+long statusKb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0)
+            return std::atol(line.c_str() + n);
+    return -1;
+}
+
+// In a process of its own: reads the file, then prints by how many KiB one
+// decode raised the peak resident memory. Ours decodes as the open command
+// does (frames only); "ours+canvas" also asks for the canvas.
+int decodePeak(const std::string& which, const std::string& path)
+{
+    const std::vector<std::uint8_t> file = readFile(path);
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+    const long before = statusKb("VmRSS:");
+    bool ok;
+    if (which == "giflib") {
+        ok = giflibDecode(file);
+    } else {
+        GifImage img;
+        ok = img.loadFromBytes(std::span<const std::uint8_t>(file)) && img.frameCount() == 1;
+        if (which == "ours+canvas")
+            benchmark::DoNotOptimize(img.composite().data());
+    }
+    const long peak = statusKb("VmHWM:");
+    if (!ok || before < 0 || peak < 0)
+        return 1;
+    std::printf("%ld\n", peak - before);
+    return 0;
+}
+
+long measurePeak(const std::string& which, const std::string& path)
+{
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return -1;
+    exe[n] = 0;
+    const std::string cmd = std::string("'") + exe + "' --decode-peak " + which + " '" + path + "'";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return -1;
+    long kb = -1;
+    if (std::fscanf(p, "%ld", &kb) != 1)
+        kb = -1;
+    return ::pclose(p) == 0 ? kb : -1;
+}
+
+void reportPeaks()
+{
+    std::printf("\nPeak resident memory added by one decode of a 3840x2160 file (a process each):\n");
+    for (const char* name : {"screenshot-3840x2160", "photo-3840x2160"}) {
+        const std::string path = "/tmp/glintor_bench_" + std::to_string(::getpid()) + ".gif";
+        writeFileAtomically(path, input(name).file);
+        const long giflib = measurePeak("giflib", path), ours = measurePeak("ours", path),
+                   canvas = measurePeak("ours+canvas", path);
+        std::remove(path.c_str());
+        std::printf("  %-21s file %.1f MB   giflib %+.1f MB   ours %+.1f MB (%.2fx giflib)   ours with the canvas "
+                    "%+.1f MB\n",
+                    name, double(input(name).file.size()) / 1e6, double(giflib) * 1024 / 1e6,
+                    double(ours) * 1024 / 1e6, giflib > 0 ? double(ours) / double(giflib) : 0.0,
+                    double(canvas) * 1024 / 1e6);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--decode-peak") == 0)
+        return decodePeak(argv[2], argv[3]);
+    bool peaks = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--no-peaks") == 0) {
+            peaks = false;
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
     for (const char* name : kInputs) {
         const std::string n = name;
         benchmark::RegisterBenchmark(("decode/ours/" + n).c_str(), OursDecode, n)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("decode/giflib/" + n).c_str(), GiflibDecode, n)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("compress/ours/" + n).c_str(), OursCompress, n)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("compress/giflib/" + n).c_str(), GiflibSpew, n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("write8/ours/" + n).c_str(), OursWrite8, n)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("write24/ours/" + n).c_str(), OursWrite24, n)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nRatios (giflib CPU time / ours; above 1 means we are faster):\n");
+    std::printf("\nRatios, ours / giflib in CPU time (below 1 is faster; medians with repetitions):\n");
+    std::printf("  %-21s %8s %14s %20s %20s\n", "", "decode", "LZW compress", "WriteGIF 8-bit", "WriteGIF 24-bit");
     for (const char* name : kInputs) {
         const std::string n = name;
         auto ratio = [&](const std::string& ours, const std::string& theirs) {
             const auto a = reporter.times.find(ours), b = reporter.times.find(theirs);
-            return a == reporter.times.end() || b == reporter.times.end() ? 0.0 : b->second / a->second;
+            return a == reporter.times.end() || b == reporter.times.end() ? 0.0 : a->second / b->second;
         };
-        std::printf("  %-10s decode %.2fx   LZW compress %.2fx   whole write from 24-bit vs EGifSpew %.2fx\n", name,
-                    ratio("decode/ours/" + n, "decode/giflib/" + n), ratio("compress/ours/" + n, "compress/giflib/" + n),
+        std::printf("  %-21s %8.2f %14.2f %20.2f %20.2f\n", name, ratio("decode/ours/" + n, "decode/giflib/" + n),
+                    ratio("compress/ours/" + n, "compress/giflib/" + n), ratio("write8/ours/" + n, "compress/giflib/" + n),
                     ratio("write24/ours/" + n, "compress/giflib/" + n));
     }
+    std::printf("  (LZW and both writes against EGifSpew given the same indices)\n");
+    if (peaks)
+        reportPeaks();
     benchmark::Shutdown();
     return 0;
 }
