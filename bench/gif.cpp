@@ -6,6 +6,7 @@
 // own.
 
 #include "Screenshot.h"
+#include "SideBySide.h"
 
 #include "core/formats/FileIO.h"
 #include "core/gif/GifImage.h"
@@ -115,33 +116,6 @@ const Indexed& indicesOf(const std::string& name)
     return cache.emplace(name, std::move(out)).first->second;
 }
 
-void setBytes(benchmark::State& state, std::size_t bytes)
-{
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
-}
-
-std::size_t pixels(const std::string& name)
-{
-    std::size_t n = 0;
-    for (const Bitmap& b : input(name).indexed)
-        n += std::size_t(b.width()) * std::size_t(b.height());
-    return n;
-}
-
-// --- decoding ------------------------------------------------------------
-
-void OursDecode(benchmark::State& state, std::string name)
-{
-    const auto& file = input(name).file;
-    GifImage img;
-    for (auto _ : state) {
-        if (!img.loadFromBytes(std::span<const std::uint8_t>(file)))
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(img.frame(1).FrameBitmap.data());
-    }
-    setBytes(state, pixels(name));
-}
-
 struct MemoryIn {
     const std::vector<std::uint8_t>* bytes;
     std::size_t pos;
@@ -168,31 +142,6 @@ bool giflibDecode(const std::vector<std::uint8_t>& file)
     return ok;
 }
 
-void GiflibDecode(benchmark::State& state, std::string name)
-{
-    const auto& file = input(name).file;
-    for (auto _ : state)
-        if (!giflibDecode(file))
-            state.SkipWithError("giflib read failed");
-    setBytes(state, pixels(name));
-}
-
-// --- LZW compression of the same indices ---------------------------------
-
-void OursCompress(benchmark::State& state, std::string name)
-{
-    const Indexed& ix = indicesOf(name);
-    std::vector<std::uint8_t> out;
-    for (auto _ : state) {
-        out.clear();
-        for (std::size_t i = 0; i < ix.indices.size(); ++i)
-            compressFrame(out, ix.indices[i].data(), ix.indices[i].size(),
-                          std::max(BitsForColors(ix.palettes[i].count), 2));
-        benchmark::DoNotOptimize(out.data());
-    }
-    setBytes(state, pixels(name));
-}
-
 struct MemoryOut {
     std::vector<std::uint8_t> bytes;
 };
@@ -203,21 +152,22 @@ int writeMemory(GifFileType* g, const GifByteType* buf, int n)
     return n;
 }
 
-void GiflibSpew(benchmark::State& state, std::string name)
-{
-    const Indexed& ix = indicesOf(name);
-    const Input& in = input(name);
-    MemoryOut out;
-    for (auto _ : state) {
-        // Setting up giflib's structures (it frees them itself) is not timed.
-        state.PauseTiming();
-        out.bytes.clear();
+// giflib's writer set up (untimed) with the frames and indices of an input;
+// spew() writes the file.
+class Spew {
+public:
+    explicit Spew(const std::string& name) : name_(name) {}
+    void prepare()
+    {
+        const Indexed& ix = indicesOf(name_);
+        const Input& in = input(name_);
+        out_.bytes.clear();
         int err = 0;
-        GifFileType* g = EGifOpen(&out, writeMemory, &err);
-        g->SWidth = in.indexed[0].width();
-        g->SHeight = in.indexed[0].height();
-        g->SColorResolution = 8;
-        g->SBackGroundColor = 0;
+        g_ = EGifOpen(&out_, writeMemory, &err);
+        g_->SWidth = in.indexed[0].width();
+        g_->SHeight = in.indexed[0].height();
+        g_->SColorResolution = 8;
+        g_->SBackGroundColor = 0;
         for (std::size_t i = 0; i < ix.indices.size(); ++i) {
             const GifPalette& pal = ix.palettes[i];
             const int bits = BitsForColors(pal.count);
@@ -225,87 +175,105 @@ void GiflibSpew(benchmark::State& state, std::string name)
             for (int c = 0; c < pal.count; ++c)
                 map->Colors[c] = GifColorType{red(pal.entries[std::size_t(c)]), green(pal.entries[std::size_t(c)]),
                                               blue(pal.entries[std::size_t(c)])};
-            SavedImage* si = GifMakeSavedImage(g, nullptr);
+            SavedImage* si = GifMakeSavedImage(g_, nullptr);
             si->ImageDesc.Width = in.indexed[i].width();
             si->ImageDesc.Height = in.indexed[i].height();
             si->ImageDesc.ColorMap = map;
             si->RasterBits = static_cast<GifByteType*>(std::malloc(ix.indices[i].size()));
             std::memcpy(si->RasterBits, ix.indices[i].data(), ix.indices[i].size());
         }
-        state.ResumeTiming();
-        if (EGifSpew(g) != GIF_OK)
-            state.SkipWithError("giflib write failed");
-        benchmark::DoNotOptimize(out.bytes.data());
     }
-    setBytes(state, pixels(name));
+    bool spew()
+    {
+        // giflib frees its structures itself.
+        const bool ok = EGifSpew(g_) == GIF_OK;
+        benchmark::DoNotOptimize(out_.bytes.data());
+        return ok;
+    }
+
+private:
+    std::string name_;
+    MemoryOut out_;
+    GifFileType* g_ = nullptr;
+};
+
+// Decoding file bytes to frame indices, as the open command does.
+void Decode(benchmark::State& state, std::string name)
+{
+    const auto& file = input(name).file;
+    GifImage img;
+    bench::sideBySide(
+        state, [] {},
+        [&] {
+            if (!img.loadFromBytes(std::span<const std::uint8_t>(file)))
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(img.frame(1).FrameBitmap.data());
+        },
+        [&] {
+            if (!giflibDecode(file))
+                state.SkipWithError("giflib read failed");
+        });
 }
 
-// --- the whole write -----------------------------------------------------
+// LZW compression of the same indices.
+void Compress(benchmark::State& state, std::string name)
+{
+    const Indexed& ix = indicesOf(name);
+    std::vector<std::uint8_t> out;
+    Spew spew(name);
+    bench::sideBySide(
+        state,
+        [&] {
+            out.clear();
+            spew.prepare();
+        },
+        [&] {
+            for (std::size_t i = 0; i < ix.indices.size(); ++i)
+                compressFrame(out, ix.indices[i].data(), ix.indices[i].size(),
+                              std::max(BitsForColors(ix.palettes[i].count), 2));
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            if (!spew.spew())
+                state.SkipWithError("giflib write failed");
+        });
+}
 
-// From 8-bit frames, as the animation builder and its preview hand them
-// over. The writer leaves its frames at 24 bits, so each pass gets fresh
-// copies (made untimed); switching them to 24 bits is part of the write.
-void OursWrite8(benchmark::State& state, std::string name)
+// The whole write. From 8-bit frames, as the animation builder and its
+// preview hand them over: the writer leaves its frames at 24 bits, so each
+// run gets fresh copies (made untimed), and switching them to 24 bits is
+// part of the write. From 24-bit frames, read as they are.
+void Write(benchmark::State& state, std::string name, bool eightBits)
 {
     const Input& in = input(name);
     TAnimationInfo info;
-    for (auto _ : state) {
-        state.PauseTiming();
-        info = TAnimationInfo();
-        for (const Bitmap& b : in.indexed) {
-            TFrameInfo f;
-            f.Bitmap = std::make_shared<Bitmap>(b.copy());
-            f.Delay = 100;
-            info.add(std::move(f));
-        }
-        state.ResumeTiming();
-        std::vector<std::uint8_t> out;
-        if (!WriteGIF(out, info))
-            state.SkipWithError("write failed");
-        benchmark::DoNotOptimize(out.data());
-    }
-    setBytes(state, pixels(name));
+    Spew spew(name);
+    bench::sideBySide(
+        state,
+        [&] {
+            info = TAnimationInfo();
+            for (const Bitmap& b : eightBits ? in.indexed : in.rgb24) {
+                TFrameInfo f;
+                if (eightBits)
+                    f.Bitmap = std::make_shared<Bitmap>(b.copy());
+                else
+                    f.Bitmap = std::shared_ptr<Bitmap>(std::shared_ptr<Bitmap>(), const_cast<Bitmap*>(&b));
+                f.Delay = 100;
+                info.add(std::move(f));
+            }
+            spew.prepare();
+        },
+        [&] {
+            std::vector<std::uint8_t> out;
+            if (!WriteGIF(out, info))
+                state.SkipWithError("write failed");
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            if (!spew.spew())
+                state.SkipWithError("giflib write failed");
+        });
 }
-
-void OursWrite24(benchmark::State& state, std::string name)
-{
-    const Input& in = input(name);
-    for (auto _ : state) {
-        TAnimationInfo info;
-        for (const Bitmap& b : in.rgb24) {
-            TFrameInfo f;
-            // The writer reads 24-bit pixels as they are (no conversion).
-            f.Bitmap = std::shared_ptr<Bitmap>(std::shared_ptr<Bitmap>(), const_cast<Bitmap*>(&b));
-            f.Delay = 100;
-            info.add(std::move(f));
-        }
-        std::vector<std::uint8_t> out;
-        if (!WriteGIF(out, info))
-            state.SkipWithError("write failed");
-        benchmark::DoNotOptimize(out.data());
-    }
-    setBytes(state, pixels(name));
-}
-
-// Keeps each run's CPU time per iteration to print the ratios (CPU time:
-// the machine the benchmarks run on is shared, and wall time wanders).
-// With repetitions, the median is kept.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            if (r.run_type == Run::RT_Iteration && !times.count(r.run_name.str()))
-                times[r.run_name.str()] = r.GetAdjustedCPUTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                times[r.run_name.str()] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 // --- peak memory of one decode -------------------------------------------
 
@@ -394,30 +362,26 @@ int main(int argc, char** argv)
         }
     for (const char* name : kInputs) {
         const std::string n = name;
-        benchmark::RegisterBenchmark(("decode/ours/" + n).c_str(), OursDecode, n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("decode/giflib/" + n).c_str(), GiflibDecode, n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("compress/ours/" + n).c_str(), OursCompress, n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("compress/giflib/" + n).c_str(), GiflibSpew, n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("write8/ours/" + n).c_str(), OursWrite8, n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("write24/ours/" + n).c_str(), OursWrite24, n)->Unit(benchmark::kMillisecond);
+        const auto timed = [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond); };
+        timed(benchmark::RegisterBenchmark(("decode/" + n).c_str(), Decode, n));
+        timed(benchmark::RegisterBenchmark(("lzw/" + n).c_str(), Compress, n));
+        timed(benchmark::RegisterBenchmark(("write8/" + n).c_str(), Write, n, true));
+        timed(benchmark::RegisterBenchmark(("write24/" + n).c_str(), Write, n, false));
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nRatios, ours / giflib in CPU time (below 1 is faster; medians with repetitions):\n");
-    std::printf("  %-21s %8s %14s %20s %20s\n", "", "decode", "LZW compress", "WriteGIF 8-bit", "WriteGIF 24-bit");
+    std::printf("\nRatios, ours / reference in CPU time, timed in turns (below 1 is faster; medians with "
+                "repetitions):\n");
+    std::printf("  %-21s %16s %16s %16s %16s\n", "", "decode", "LZW", "WriteGIF 8-bit", "WriteGIF 24-bit");
+    std::printf("  %-21s %16s %16s %16s %16s\n", "", "vs DGifSlurp", "vs EGifSpew", "vs EGifSpew", "vs EGifSpew");
     for (const char* name : kInputs) {
         const std::string n = name;
-        auto ratio = [&](const std::string& ours, const std::string& theirs) {
-            const auto a = reporter.times.find(ours), b = reporter.times.find(theirs);
-            return a == reporter.times.end() || b == reporter.times.end() ? 0.0 : a->second / b->second;
-        };
-        std::printf("  %-21s %8.2f %14.2f %20.2f %20.2f\n", name, ratio("decode/ours/" + n, "decode/giflib/" + n),
-                    ratio("compress/ours/" + n, "compress/giflib/" + n), ratio("write8/ours/" + n, "compress/giflib/" + n),
-                    ratio("write24/ours/" + n, "compress/giflib/" + n));
+        std::printf("  %-21s %16.2f %16.2f %16.2f %16.2f\n", name, reporter.ratio("decode/" + n),
+                    reporter.ratio("lzw/" + n), reporter.ratio("write8/" + n), reporter.ratio("write24/" + n));
     }
-    std::printf("  (LZW and both writes against EGifSpew given the same indices)\n");
+    std::printf("  (EGifSpew is given the same indices: the writer's colour lookup is ours alone)\n");
     if (peaks)
         reportPeaks();
     benchmark::Shutdown();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace core::gif {
 
@@ -104,50 +105,159 @@ int BitsForColors(int count)
     return 0;
 }
 
-bool BuildIndices(Bitmap& bitmap, bool interlaced, bool transparent, Color transparentColor, GifPalette& palette,
-                  std::uint8_t* indices, std::optional<std::uint8_t>& transparentIndex)
+namespace {
+
+// The rows in the order they are written: top to bottom, or the four
+// interlace passes; calls row(y) for each.
+template <class Row>
+void forRowsInFileOrder(int height, bool interlaced, Row row)
 {
-    to24Bits(bitmap);
-    ColorIndex lookup(palette);
-    const int w = bitmap.width(), h = bitmap.height();
-    const Color wanted = transparentColor & 0xFFFFFF;
-    bool seek = transparent && !transparentIndex;
-    Color last = 0xFFFFFFFF;
-    std::uint8_t lastIndex = 0;
     static constexpr int start[4] = {0, 4, 2, 1};
     static constexpr int step[4] = {8, 8, 4, 2};
     const int passes = interlaced ? 4 : 1;
-    std::uint8_t* out = indices;
-    for (int pass = 0; pass < passes; ++pass) {
-        const int y0 = interlaced ? start[pass] : 0;
-        const int dy = interlaced ? step[pass] : 1;
-        for (int y = y0; y < h; y += dy) {
-            const std::uint8_t* p = bitmap.row(y);
-            for (int x = 0; x < w; ++x, p += 3) {
-                const Color c = rgb(p[2], p[1], p[0]);
-                if (c != last) {
-                    int i = lookup.find(c);
-                    if (i < 0) {
-                        if (palette.count >= 256) {
-                            palette.count = 257;
-                            return false;
-                        }
-                        i = palette.count++;
-                        palette.entries[std::size_t(i)] = c;
-                        lookup.insert(c, std::uint8_t(i));
-                    }
-                    last = c;
-                    lastIndex = std::uint8_t(i);
-                }
-                *out++ = lastIndex;
-                if (seek && c == wanted) {
-                    transparentIndex = lastIndex;
-                    seek = false;
-                }
-            }
-        }
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = interlaced ? start[pass] : 0; y < height; y += interlaced ? step[pass] : 1)
+            row(y);
+}
+
+// The palette of a frame being indexed, growing in order of first
+// appearance, and the transparent colour being looked for.
+class PaletteBuilder {
+public:
+    PaletteBuilder(GifPalette& palette, bool transparent, Color transparentColor,
+                   std::optional<std::uint8_t>& transparentIndex)
+        : palette_(palette), lookup_(palette), wanted_(transparentColor & 0xFFFFFF),
+          seek_(transparent && !transparentIndex), transparentIndex_(transparentIndex)
+    {
     }
-    return true;
+
+    // The index of colour c (0x00BBGGRR, first seen at this pixel), -1
+    // when it would be the 257th.
+    int indexOf(Color c)
+    {
+        int i = lookup_.find(c);
+        if (i < 0) {
+            if (palette_.count >= 256) {
+                palette_.count = 257;
+                return -1;
+            }
+            i = palette_.count++;
+            palette_.entries[std::size_t(i)] = c;
+            lookup_.insert(c, std::uint8_t(i));
+        }
+        // The first pixel of the transparent colour gives its index.
+        if (seek_ && c == wanted_) {
+            transparentIndex_ = std::uint8_t(i);
+            seek_ = false;
+        }
+        return i;
+    }
+
+private:
+    GifPalette& palette_;
+    ColorIndex lookup_;
+    Color wanted_;
+    bool seek_;
+    std::optional<std::uint8_t>& transparentIndex_;
+};
+
+// A frame with a palette: the colour of each entry is known, so each entry
+// is looked up once, at its first pixel, and the pixels go through a table.
+// Entries of one colour share an index; entries past the palette are black.
+template <PixelFormat Format>
+bool indexPaletted(const Bitmap& bitmap, bool interlaced, PaletteBuilder& builder, std::uint8_t* out)
+{
+    const std::vector<Color>& pal = bitmap.palette();
+    std::uint16_t table[256];
+    std::fill(std::begin(table), std::end(table), std::uint16_t(256)); // not met yet
+    bool full = false;
+    const int w = bitmap.width();
+    forRowsInFileOrder(bitmap.height(), interlaced, [&](int y) {
+        if (full)
+            return;
+        const std::uint8_t* row = bitmap.row(y);
+        for (int x = 0; x < w; ++x) {
+            unsigned entry;
+            if constexpr (Format == PixelFormat::Bpp8)
+                entry = row[x];
+            else if constexpr (Format == PixelFormat::Bpp4)
+                entry = x & 1 ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4u;
+            else
+                entry = (row[x >> 3] >> (7 - (x & 7))) & 1u;
+            unsigned i = table[entry];
+            if (i >= 256) [[unlikely]] {
+                const int found = builder.indexOf(entry < pal.size() ? pal[entry] & 0xFFFFFF : kBlack);
+                if (found < 0) {
+                    full = true;
+                    return;
+                }
+                i = table[entry] = std::uint16_t(found);
+            }
+            *out++ = std::uint8_t(i);
+        }
+    });
+    return !full;
+}
+
+// A frame of 24- or 32-bit pixels: each pixel's colour is looked up,
+// unless it repeats the pixel before.
+template <int Bytes>
+bool indexDirect(const Bitmap& bitmap, bool interlaced, PaletteBuilder& builder, std::uint8_t* out)
+{
+    const int w = bitmap.width();
+    Color last = 0xFFFFFFFF;
+    std::uint8_t lastIndex = 0;
+    bool full = false;
+    forRowsInFileOrder(bitmap.height(), interlaced, [&](int y) {
+        if (full)
+            return;
+        const std::uint8_t* p = bitmap.row(y);
+        for (int x = 0; x < w; ++x, p += Bytes) {
+            const Color c = rgb(p[2], p[1], p[0]);
+            if (c != last) {
+                const int i = builder.indexOf(c);
+                if (i < 0) {
+                    full = true;
+                    return;
+                }
+                last = c;
+                lastIndex = std::uint8_t(i);
+            }
+            *out++ = lastIndex;
+        }
+    });
+    return !full;
+}
+
+// BuildIndices without switching the bitmap to 24 bits.
+bool takeIndices(const Bitmap& bitmap, bool interlaced, bool transparent, Color transparentColor,
+                 GifPalette& palette, std::uint8_t* indices, std::optional<std::uint8_t>& transparentIndex)
+{
+    PaletteBuilder builder(palette, transparent, transparentColor, transparentIndex);
+    switch (bitmap.format()) {
+    case PixelFormat::Bpp1:
+        return indexPaletted<PixelFormat::Bpp1>(bitmap, interlaced, builder, indices);
+    case PixelFormat::Bpp4:
+        return indexPaletted<PixelFormat::Bpp4>(bitmap, interlaced, builder, indices);
+    case PixelFormat::Bpp8:
+        return indexPaletted<PixelFormat::Bpp8>(bitmap, interlaced, builder, indices);
+    case PixelFormat::Bpp24:
+        return indexDirect<3>(bitmap, interlaced, builder, indices);
+    case PixelFormat::Bpp32:
+        return indexDirect<4>(bitmap, interlaced, builder, indices);
+    default:
+        return indexDirect<3>(convertFormat(bitmap, PixelFormat::Bpp24), interlaced, builder, indices);
+    }
+}
+
+} // namespace
+
+bool BuildIndices(Bitmap& bitmap, bool interlaced, bool transparent, Color transparentColor, GifPalette& palette,
+                  std::uint8_t* indices, std::optional<std::uint8_t>& transparentIndex)
+{
+    const bool ok = takeIndices(bitmap, interlaced, transparent, transparentColor, palette, indices, transparentIndex);
+    to24Bits(bitmap);
+    return ok;
 }
 
 bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info)
@@ -168,16 +278,29 @@ bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info)
         const Bitmap& b = *info.Frames[std::size_t(i)].Bitmap;
         return std::size_t(b.width()) * std::size_t(b.height());
     };
-    auto index = [&](int i, GifPalette& pal, std::vector<std::uint8_t>& buf, std::optional<std::uint8_t>& t) {
+    // Frames are indexed as they are and switched to 24 bits once, when the
+    // write ends, whichever way: every frame indexed by then is switched.
+    std::vector<bool> indexed(static_cast<std::size_t>(n), false);
+    auto finish = [&](bool result) {
+        for (std::size_t i = 0; i < indexed.size(); ++i)
+            if (indexed[i])
+                to24Bits(*info.Frames[i].Bitmap);
+        return result;
+    };
+    // Index buffers are written whole before they are read: no zeroing.
+    using Indices = std::unique_ptr<std::uint8_t[]>;
+    auto index = [&](int i, GifPalette& pal, Indices& buf, std::optional<std::uint8_t>& t) {
         TFrameInfo& f = info.Frames[std::size_t(i)];
-        buf.resize(pixels(i));
-        return BuildIndices(*f.Bitmap, f.Interlaced, f.Transparent, f.TransparentColor, pal, buf.data(), t);
+        if (!buf)
+            buf.reset(new std::uint8_t[pixels(i)]);
+        indexed[std::size_t(i)] = true;
+        return takeIndices(*f.Bitmap, f.Interlaced, f.Transparent, f.TransparentColor, pal, buf.get(), t);
     };
 
     // First pass: one palette for all frames while it lasts. With local
     // palettes from the start, frames are indexed in the second pass only.
     GifPalette pal;
-    std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(n));
+    std::vector<Indices> buffers(static_cast<std::size_t>(n));
     std::vector<std::optional<std::uint8_t>> transparentIndex(static_cast<std::size_t>(n));
     const bool localFromStart = n > 1 && !info.SharedPalette;
     for (int i = 0; i < n && !localFromStart; ++i) {
@@ -188,7 +311,7 @@ bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info)
                 info.SharedPalette = false;
                 break;
             }
-            return false;
+            return finish(false);
         }
     }
     const bool global = n == 1 || info.SharedPalette;
@@ -214,7 +337,7 @@ bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info)
 
     for (int i = 0; i < n; ++i) {
         TFrameInfo& f = info.Frames[std::size_t(i)];
-        std::vector<std::uint8_t>& buf = buffers[std::size_t(i)];
+        Indices& buf = buffers[std::size_t(i)];
         std::optional<std::uint8_t>& tIndex = transparentIndex[std::size_t(i)];
         int bits = globalBits;
         if (!global) {
@@ -223,7 +346,7 @@ bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info)
             pal = GifPalette();
             tIndex.reset();
             if (!index(i, pal, buf, tIndex))
-                return false;
+                return finish(false);
             bits = BitsForColors(pal.count);
         }
         if (!f.Comment.empty())
@@ -251,13 +374,13 @@ bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info)
         out.push_back(desc);
         if (!global)
             putColorTable(out, pal, bits);
-        compressFrame(out, buf.data(), buf.size(), std::max(bits, 2));
-        std::vector<std::uint8_t>().swap(buf);
+        compressFrame(out, buf.get(), pixels(i), std::max(bits, 2));
+        buf.reset();
     }
     putComment(out, kCreditComment);
     out.push_back(0x3B);
     stream.insert(stream.end(), out.begin(), out.end());
-    return true;
+    return finish(true);
 }
 
 bool SaveGIFToFile(const std::string& fileName, TAnimationInfo& info)

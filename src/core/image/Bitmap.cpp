@@ -51,10 +51,9 @@ Bitmap::Bitmap(int width, int height, PixelFormat format, bool clear)
         width_ = width;
         height_ = height;
         stride_ = strideFor(width, format);
+        pixels_.resize(stride_ * std::size_t(height));
         if (clear)
-            pixels_.assign(stride_ * std::size_t(height), 0);
-        else
-            pixels_.resize(stride_ * std::size_t(height));
+            std::memset(pixels_.data(), 0, pixels_.size());
     }
     switch (format) {
     case PixelFormat::Bpp1:
@@ -78,7 +77,10 @@ Bitmap Bitmap::copy() const
     b.height_ = height_;
     b.format_ = format_;
     b.stride_ = stride_;
-    b.pixels_ = pixels_;
+    // One copy of the bytes (the vector's own copy goes byte by byte).
+    b.pixels_.resize(pixels_.size());
+    if (!pixels_.empty())
+        std::memcpy(b.pixels_.data(), pixels_.data(), pixels_.size());
     b.palette_ = palette_;
     b.transparent_ = transparent_;
     return b;

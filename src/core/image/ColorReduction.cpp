@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -399,10 +400,69 @@ void monochromeRows32(const PixelRows32& src, Bitmap& dst, int top)
     }
 }
 
+// An indexed picture into 24 or 32 bits in one pass: each entry's pixel
+// bytes from a table (an index past the palette reads black). Every byte of
+// dst is written, padding included.
+template <PixelFormat Source, int Bytes>
+void expandIndexed(const Bitmap& src, Bitmap& dst)
+{
+    std::uint32_t table[256] = {};
+    const auto& pal = src.palette();
+    for (std::size_t i = 0; i < pal.size() && i < 256; ++i) {
+        const std::uint32_t v = toXrgb(pal[i]); // bytes B, G, R, 0
+        table[i] = std::endian::native == std::endian::little ? v : __builtin_bswap32(v);
+    }
+    const int n = src.width();
+    const std::size_t used = std::size_t(n) * Bytes;
+    for (int y = 0; y < src.height(); ++y) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* out = dst.row(y);
+        auto entry = [in](int x) -> unsigned {
+            if constexpr (Source == PixelFormat::Bpp8)
+                return in[x];
+            else if constexpr (Source == PixelFormat::Bpp4)
+                return x & 1 ? in[x >> 1] & 0x0Fu : in[x >> 1] >> 4u;
+            else
+                return (in[x >> 3] >> (7 - (x & 7))) & 1u;
+        };
+        // Four bytes a pixel; at 24 bits the fourth is the next pixel's
+        // first, rewritten, so the last pixel is stored apart.
+        const int whole = Bytes == 4 ? n : n - 1;
+        for (int x = 0; x < whole; ++x)
+            std::memcpy(out + Bytes * x, &table[entry(x)], 4);
+        if constexpr (Bytes == 3)
+            std::memcpy(out + 3 * (n - 1), &table[entry(n - 1)], 3);
+        std::memset(out + used, 0, dst.stride() - used);
+    }
+}
+
+bool expandIndexed(const Bitmap& src, Bitmap& dst)
+{
+    const bool four = dst.format() == PixelFormat::Bpp32;
+    switch (src.format()) {
+    case PixelFormat::Bpp1:
+        four ? expandIndexed<PixelFormat::Bpp1, 4>(src, dst) : expandIndexed<PixelFormat::Bpp1, 3>(src, dst);
+        return true;
+    case PixelFormat::Bpp4:
+        four ? expandIndexed<PixelFormat::Bpp4, 4>(src, dst) : expandIndexed<PixelFormat::Bpp4, 3>(src, dst);
+        return true;
+    case PixelFormat::Bpp8:
+        four ? expandIndexed<PixelFormat::Bpp8, 4>(src, dst) : expandIndexed<PixelFormat::Bpp8, 3>(src, dst);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Draws every pixel of src into a new bitmap of the target format with its
 // fixed table.
 Bitmap mapInto(const Bitmap& src, PixelFormat target)
 {
+    if (!src.empty() && isIndexed(src.format()) && (target == PixelFormat::Bpp24 || target == PixelFormat::Bpp32)) {
+        Bitmap dst = Bitmap::unfilled(src.width(), src.height(), target);
+        expandIndexed(src, dst);
+        return dst;
+    }
     Bitmap dst(src.width(), src.height(), target);
     if (src.empty())
         return dst;
