@@ -379,15 +379,23 @@ TEST(GifWriter, ClearCodeAfterTheTableFills)
 
 TEST(GifWriter, CompressorMatchesThePlainEncoder)
 {
-    // Every code size, on noise, on runs and on data full of zeros (whose
-    // string "0 0" has the key 0 that also ends a probe), long enough to
-    // fill the table several times.
+    // Every code size, on noise, on short runs, on data full of zeros
+    // (whose string "0 0" has the key 0 that also ends a probe) and on long
+    // runs, of 0 most often, long enough to fill the table several times.
     std::mt19937 rng(17);
     for (int m = 2; m <= 8; ++m)
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 4; ++kind) {
             std::vector<std::uint8_t> idx(60000);
-            unsigned current = 0;
+            unsigned current = 0, left = 0;
             for (auto& v : idx) {
+                if (kind == 3) {
+                    if (left-- == 0) {
+                        left = rng() % 80;
+                        current = rng() % 3 ? 0 : rng() % (1u << m);
+                    }
+                    v = std::uint8_t(current);
+                    continue;
+                }
                 if (kind == 0 || rng() % 9 == 0)
                     current = rng() % (1u << m);
                 v = std::uint8_t(kind == 2 && rng() % 3 ? 0 : current);
@@ -396,4 +404,20 @@ TEST(GifWriter, CompressorMatchesThePlainEncoder)
             compressFrame(out, idx.data(), idx.size(), m);
             EXPECT_EQ(out, referenceLzw(idx, m)) << "code size " << m << ", kind " << kind;
         }
+    // "16 1" takes slot 0 first, so "0 0" lands further on and a later
+    // probe can stop there and store over it; then runs of 0 must start
+    // again without the lost string.
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 r(seed);
+        std::vector<std::uint8_t> idx{16, 1, 0, 0};
+        while (idx.size() < 20000) {
+            if (r() % 4 == 0)
+                idx.insert(idx.end(), 9 + r() % 40, 0);
+            else
+                idx.push_back(std::uint8_t(r() % 256));
+        }
+        std::vector<std::uint8_t> out;
+        compressFrame(out, idx.data(), idx.size(), 8);
+        EXPECT_EQ(out, referenceLzw(idx, 8)) << "seed " << seed;
+    }
 }

@@ -250,6 +250,34 @@ inline bool lookup(const std::uint32_t* slots, unsigned key, unsigned& h, std::u
     }
 }
 
+// The 8 indices from p are all c.
+inline bool allEqual8(const std::uint8_t* p, unsigned c)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v == 0x0101010101010101ull * c;
+}
+
+// How many indices from p on (before end) are c.
+inline std::size_t runLength(const std::uint8_t* p, const std::uint8_t* end, unsigned c)
+{
+    const std::uint64_t all = 0x0101010101010101ull * c;
+    const std::uint8_t* q = p;
+    for (; end - q >= 8; q += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, q, 8);
+        if (v != all) {
+            if constexpr (std::endian::native == std::endian::little)
+                return std::size_t(q - p) + std::size_t(std::countr_zero(v ^ all)) / 8;
+            else
+                return std::size_t(q - p) + std::size_t(std::countl_zero(v ^ all)) / 8;
+        }
+    }
+    while (q < end && *q == c)
+        ++q;
+    return std::size_t(q - p);
+}
+
 } // namespace
 
 void compressFrame(std::vector<std::uint8_t>& out, const std::uint8_t* indices, std::size_t count, int minCodeSize)
@@ -275,6 +303,35 @@ void compressFrame(std::vector<std::uint8_t>& out, const std::uint8_t* indices, 
     std::vector<std::uint32_t> table(kHashSize, kEmpty);
     std::uint32_t* const slots = table.data();
 
+    // Runs of one index: per index, the codes of the runs of it met so far
+    // in the table, by length (from 1, the index itself; 0 unused), so that
+    // flat areas are taken without lookups. A string stays in the table
+    // until it is cleared, but for "0 0": its key (0) lets a later store
+    // take its slot (and a run of 0 then starts again from 1). Only runs
+    // record codes here; what the list lacks is found by lookups.
+    struct Run {
+        unsigned table = 0; // the table the codes belong to
+        std::vector<std::uint16_t> codes;
+    };
+    std::vector<Run> runs(clearCode);
+    unsigned tableNumber = 1;
+    auto runOf = [&](unsigned c) -> std::vector<std::uint16_t>& {
+        Run& r = runs[c];
+        if (r.table != tableNumber) {
+            r.table = tableNumber;
+            r.codes.assign({0, std::uint16_t(c)});
+        }
+        return r.codes;
+    };
+    // Stores the string prefix + c under the next code at slot h.
+    auto store = [&](unsigned prefix, unsigned c, unsigned h) {
+        if (slots[h] != kEmpty) // a key of 0 stored over: "0 0" is gone
+            runOf(0).resize(2);
+        slots[h] = (((c << 12) | prefix) << 12) | nextCode;
+        ++nextCode;
+    };
+    const std::uint8_t* const end = indices + count;
+
     put(clearCode);
     if (count == 0) {
         put(endCode);
@@ -282,8 +339,8 @@ void compressFrame(std::vector<std::uint8_t>& out, const std::uint8_t* indices, 
         return;
     }
     unsigned prefix = indices[0];
-    for (std::size_t i = 1; i < count; ++i) {
-        const unsigned c = indices[i];
+    for (const std::uint8_t* p = indices + 1; p < end; ++p) {
+        const unsigned c = *p;
         const unsigned key = (c << 12) | prefix;
         unsigned h = (c << 4) ^ prefix;
         std::uint32_t word;
@@ -295,9 +352,45 @@ void compressFrame(std::vector<std::uint8_t>& out, const std::uint8_t* indices, 
                 continue;
             }
             put(prefix);
+            store(prefix, c, h);
             prefix = c;
-            slots[h] = (key << 12) | nextCode;
-            ++nextCode;
+            if (end - p > 8 && allEqual8(p + 1, c)) {
+                // A run of c starts after p: it ends at `last`.
+                const std::uint8_t* const last = p + 1 + runLength(p + 1, end, c);
+                unsigned length = 1; // prefix is the run of c this long
+                ++p;
+                while (p < last) {
+                    std::vector<std::uint16_t>& codes = runOf(c);
+                    const std::size_t known = codes.size() - 1;
+                    if (length < known) {
+                        const std::size_t step = std::min<std::size_t>(known - length, std::size_t(last - p));
+                        length += unsigned(step);
+                        p += step;
+                        prefix = codes[length];
+                        continue;
+                    }
+                    if (nextCode == unsigned(kMaxCodes))
+                        break; // the table is full: left to the loop
+                    const unsigned runKey = (c << 12) | prefix;
+                    unsigned runSlot = (c << 4) ^ prefix;
+                    if (lookup(slots, runKey, runSlot, word)) {
+                        prefix = word & 0xFFF;
+                        codes.push_back(std::uint16_t(prefix));
+                        ++length;
+                        ++p;
+                        continue;
+                    }
+                    put(prefix);
+                    const bool lostZero = slots[runSlot] != kEmpty;
+                    store(prefix, c, runSlot);
+                    if (!(lostZero && c == 0)) // the run it extends is gone with "0 0"
+                        runOf(c).push_back(std::uint16_t(nextCode - 1));
+                    prefix = c;
+                    length = 1;
+                    ++p;
+                }
+                --p; // the loop steps on
+            }
         } else {
             // The table is full: nothing more is stored, and the string of
             // code 4095 plus an index was never stored.
@@ -308,6 +401,7 @@ void compressFrame(std::vector<std::uint8_t>& out, const std::uint8_t* indices, 
             put(prefix);
             prefix = c;
             std::fill(table.begin(), table.end(), kEmpty);
+            ++tableNumber;
             nextCode = clearCode + 2;
             // The clear code goes out at the size in force, then the size
             // starts again.
