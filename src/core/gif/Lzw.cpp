@@ -250,12 +250,12 @@ inline bool lookup(const std::uint32_t* slots, unsigned key, unsigned& h, std::u
     }
 }
 
-// The 8 indices from p are all c.
-inline bool allEqual8(const std::uint8_t* p, unsigned c)
+// The 4 indices from p are all c.
+inline bool allEqual4(const std::uint8_t* p, unsigned c)
 {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v == 0x0101010101010101ull * c;
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v == 0x01010101u * c;
 }
 
 // How many indices from p on (before end) are c.
@@ -354,7 +354,7 @@ void compressFrame(std::vector<std::uint8_t>& out, const std::uint8_t* indices, 
             put(prefix);
             store(prefix, c, h);
             prefix = c;
-            if (end - p > 8 && allEqual8(p + 1, c)) {
+            if (end - p > 4 && allEqual4(p + 1, c)) {
                 // A run of c starts after p: it ends at `last`.
                 const std::uint8_t* const last = p + 1 + runLength(p + 1, end, c);
                 unsigned length = 1; // prefix is the run of c this long
