@@ -68,7 +68,8 @@ public:
             const auto it = r.counters.find("ratio");
             if (it == r.counters.end())
                 continue;
-            const std::string name = r.run_name.function_name;
+            const std::string name =
+                r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
             if (r.run_type == Run::RT_Iteration && !ratios.count(name))
                 ratios[name] = it->second.value;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
@@ -77,7 +78,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // The ratio of benchmark `name`, 0 when it did not run.
+    // The ratio of benchmark `name` (with its arguments: "name/1920/1080"),
+    // 0 when it did not run.
     double ratio(const std::string& name) const
     {
         const auto it = ratios.find(name);

@@ -1,7 +1,10 @@
-// Colour reduction of a screenshot against one plain pass over the same
-// bytes (the memory limit) and against ImageMagick's remap without
-// dithering on the same picture.
+// Colour reduction of screenshots and photos to the halftone palette and to
+// the 16 colours, each timed in turns with one plain pass over the same
+// pixels that reads 4 bytes and writes 1 into a new bitmap (the memory
+// limit); prints the ratios at the end. Then ImageMagick's remap without
+// dithering on the same picture, for scale.
 #include "Screenshot.h"
+#include "SideBySide.h"
 
 #include "core/image/ColorReduction.h"
 #include "core/image/Palettes.h"
@@ -19,46 +22,50 @@
 
 namespace {
 
-using bench::screen;
 using bench::screenSizes;
 
-void BM_PlainPass(benchmark::State& state)
-{
-    const core::Bitmap& src = screen(int(state.range(0)), int(state.range(1)));
-    std::vector<std::uint8_t> dst(src.byteCount());
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), src.byteCount());
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(src.byteCount()));
-}
-BENCHMARK(BM_PlainPass)->Apply(screenSizes);
+const core::Bitmap& picture(bool photo, int w, int h) { return photo ? bench::photo(w, h) : bench::screen(w, h); }
 
-// The same pass into a new bitmap, which pays for fresh memory as the
-// reduction does for its result.
-void BM_PlainCopyToNewBitmap(benchmark::State& state)
+// One plain pass: each pixel's 4 bytes read, one byte written, into a new
+// 8-bit bitmap as the reduction makes one.
+core::Bitmap plainPass(const core::Bitmap& src)
 {
-    const core::Bitmap& src = screen(int(state.range(0)), int(state.range(1)));
-    for (auto _ : state) {
-        core::Bitmap out = src.copy();
-        benchmark::DoNotOptimize(out.data());
+    core::Bitmap out = core::Bitmap::unfilled(src.width(), src.height(), core::PixelFormat::Bpp8);
+    const int w = src.width();
+    for (int y = 0; y < src.height(); ++y) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* o = out.row(y);
+        for (int x = 0; x < w; ++x)
+            o[x] = std::uint8_t(in[4 * x] ^ in[4 * x + 1] ^ in[4 * x + 2]);
+        std::memset(o + w, 0, out.stride() - std::size_t(w));
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(src.byteCount()));
+    return out;
 }
-BENCHMARK(BM_PlainCopyToNewBitmap)->Apply(screenSizes);
 
-void BM_Reduce(benchmark::State& state, core::ReduceTarget target)
+void Reduce(benchmark::State& state, bool photo, core::ReduceTarget target)
 {
-    const core::Bitmap& src = screen(int(state.range(0)), int(state.range(1)));
-    for (auto _ : state) {
-        core::Bitmap out = core::ReduceColorDepth(target, src);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(src.byteCount()));
+    const core::Bitmap& src = picture(photo, int(state.range(0)), int(state.range(1)));
+    bench::sideBySide(
+        state, [] {},
+        [&] {
+            core::Bitmap out = core::ReduceColorDepth(target, src);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            core::Bitmap out = plainPass(src);
+            benchmark::DoNotOptimize(out.data());
+        });
 }
-BENCHMARK_CAPTURE(BM_Reduce, 256, core::ReduceTarget::Colors256)->Apply(screenSizes);
-BENCHMARK_CAPTURE(BM_Reduce, 16, core::ReduceTarget::Colors16)->Apply(screenSizes);
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
+BENCHMARK_CAPTURE(Reduce, screenshot_256, false, core::ReduceTarget::Colors256)->Apply(sizes);
+BENCHMARK_CAPTURE(Reduce, photo_256, true, core::ReduceTarget::Colors256)->Apply(sizes);
+BENCHMARK_CAPTURE(Reduce, screenshot_16, false, core::ReduceTarget::Colors16)->Apply(sizes);
+BENCHMARK_CAPTURE(Reduce, photo_16, true, core::ReduceTarget::Colors16)->Apply(sizes);
 
 void writePpm(const std::string& path, int w, int h, const std::function<core::Color(int, int)>& pixel)
 {
@@ -77,7 +84,7 @@ void writePpm(const std::string& path, int w, int h, const std::function<core::C
 void BM_ImageMagickRemap(benchmark::State& state, int colours)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
-    const core::Bitmap& src = screen(w, h);
+    const core::Bitmap& src = bench::screen(w, h);
     const std::string dir = "/tmp/glintor_bench_" + std::to_string(::getpid());
     std::system(("mkdir -p " + dir).c_str());
     const std::string in = dir + "/in.ppm", map = dir + "/map.ppm", out = dir + "/out.ppm";
@@ -99,4 +106,22 @@ BENCHMARK_CAPTURE(BM_ImageMagickRemap, 16, 16)->Apply(screenSizes)->Iterations(3
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios, reduction / one plain read-4-write-1 pass in CPU time, timed in turns (below 1.5 is "
+                "the target; medians with repetitions):\n");
+    std::printf("  %-12s %14s %14s %14s %14s\n", "", "256 1920x1080", "256 3840x2160", "16 1920x1080", "16 3840x2160");
+    for (const char* kind : {"screenshot", "photo"}) {
+        std::printf("  %-12s", kind);
+        for (const char* target : {"256", "16"})
+            for (const char* size : {"1920/1080", "3840/2160"})
+                std::printf(" %14.2f",
+                            reporter.ratio(std::string("Reduce/") + kind + "_" + target + "/" + size));
+        std::printf("\n");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

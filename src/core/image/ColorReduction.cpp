@@ -463,13 +463,19 @@ Bitmap mapInto(const Bitmap& src, PixelFormat target)
         expandIndexed(src, dst);
         return dst;
     }
-    Bitmap dst(src.width(), src.height(), target);
     if (src.empty())
-        return dst;
+        return Bitmap(src.width(), src.height(), target);
+    Bitmap dst = Bitmap::unfilled(src.width(), src.height(), target);
     if (src.format() == PixelFormat::Bpp32) {
-        convertPixels(rowsOf(src), dst);
+        convertPixels(rowsOf(src), dst); // defines every byte itself
         return dst;
     }
+    // Every path below writes every whole byte of a row's pixels; the rest
+    // of each row (a last byte shared by pixels, and the padding) starts at
+    // zero.
+    const std::size_t whole = std::size_t(src.width()) * std::size_t(storageBits(target)) / 8;
+    for (int y = 0; y < dst.height(); ++y)
+        std::memset(dst.row(y) + whole, 0, dst.stride() - whole);
     if (src.format() == PixelFormat::Bpp24 && (target == PixelFormat::Bpp8 || target == PixelFormat::Bpp4)) {
         if (target == PixelFormat::Bpp8)
             reduceDirect<3, PixelFormat::Bpp8>(src, dst);
