@@ -104,10 +104,10 @@ GLINTOR_AVX2 __m256i halftone16(const Channels& c)
 // 49152, so only losers are cut. A later candidate wins only when strictly
 // nearer: silver's index is above the first cube's, and the second cube on
 // a tie has the higher index, or black as the first cube has then too.
-// a < b, unsigned: min(a, b) is a and they differ.
-GLINTOR_AVX2 inline __m256i less(__m256i a, __m256i b)
+// a >= b, unsigned: nothing is left of b - a.
+GLINTOR_AVX2 inline __m256i notLess(__m256i a, __m256i b)
 {
-    return _mm256_andnot_si256(_mm256_cmpeq_epi16(a, b), _mm256_cmpeq_epi16(_mm256_min_epu16(a, b), a));
+    return _mm256_cmpeq_epi16(_mm256_subs_epu16(b, a), _mm256_setzero_si256());
 }
 
 GLINTOR_AVX2 __m256i standard16(const Channels& c)
@@ -131,10 +131,10 @@ GLINTOR_AVX2 __m256i standard16(const Channels& c)
         bitsHigh = _mm256_or_si256(bitsHigh, _mm256_and_si256(_mm256_srli_epi16(v, 7 - i), k16(1 << i)));
     }
     const __m256i indexHigh = _mm256_or_si256(bitsHigh, _mm256_and_si256(_mm256_add_epi16(bitsHigh, k16(7)), k16(8)));
-    const __m256i silverNearer = less(distSilver, distLow);
-    const __m256i best = _mm256_blendv_epi8(distLow, distSilver, silverNearer);
-    const __m256i index = _mm256_blendv_epi8(bitsLow, k16(8), silverNearer);
-    return _mm256_blendv_epi8(index, indexHigh, less(distHigh, best));
+    const __m256i lowKept = notLess(distSilver, distLow);
+    const __m256i best = _mm256_blendv_epi8(distSilver, distLow, lowKept);
+    const __m256i index = _mm256_blendv_epi8(k16(8), bitsLow, lowKept);
+    return _mm256_blendv_epi8(indexHigh, index, notLess(distHigh, best));
 }
 
 // Two indices per byte, the left pixel in the high nibble: sixteen bytes
@@ -154,36 +154,34 @@ GLINTOR_AVX2 void reduceRows(const PixelRows32& src, Bitmap& dst, int top)
     for (int y = 0; y < src.height(); ++y) {
         const std::uint8_t* in = src.row(y);
         std::uint8_t* out = dst.row(top + y);
-        // Flat areas: sixteen pixels of the colour last seen cost a compare
-        // (the first pixel alone first, which is all a photo pays).
-        std::uint32_t lastColour = ~0u;
-        unsigned lastIndex = 0;
+        // Flat areas: sixteen pixels of the colour of the pixel before them
+        // cost a compare (the first pixel alone first, which is all a photo
+        // pays) and take its index.
         for (int x = 0; x < blocks; x += 16) {
             const std::uint8_t* p = in + 4 * x;
-            std::uint32_t first;
+            std::uint32_t first, before = 0;
             std::memcpy(&first, p, 4);
-            if ((first & 0xFFFFFF) == lastColour) {
-                const __m256i want = _mm256_set1_epi32(int(lastColour));
+            if (x > 0)
+                std::memcpy(&before, p - 4, 4);
+            if (x > 0 && ((first ^ before) & 0xFFFFFF) == 0) {
+                const __m256i want = _mm256_set1_epi32(int(first & 0xFFFFFF));
                 const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask);
                 const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), mask);
                 if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(a, want), _mm256_cmpeq_epi32(b, want))) ==
                     -1) {
-                    if constexpr (Eight)
-                        std::memset(out + x, int(lastIndex), 16);
-                    else
-                        std::memset(out + x / 2, int(lastIndex << 4 | lastIndex), 8);
+                    if constexpr (Eight) {
+                        std::memset(out + x, out[x - 1], 16);
+                    } else {
+                        const unsigned last = out[x / 2 - 1] & 15u;
+                        std::memset(out + x / 2, int(last << 4 | last), 8);
+                    }
                     continue;
                 }
             }
-            if constexpr (Eight) {
+            if constexpr (Eight)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), inOrder(halftone16(channels16(p))));
-                lastIndex = out[x + 15];
-            } else {
+            else
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x / 2), nibbles(inOrder(standard16(channels16(p)))));
-                lastIndex = out[x / 2 + 7] & 15u;
-            }
-            std::memcpy(&lastColour, p + 60, 4);
-            lastColour &= 0xFFFFFF;
         }
         for (int x = blocks; x < n; ++x) {
             const std::uint8_t* p = in + 4 * x;
