@@ -1,13 +1,15 @@
 // BMP encode and decode of a 24-bit 3840 x 2160 screenshot-like picture, to
-// and from memory, beside a plain copy of the same bytes into a new buffer
-// (the memory bound both sides meet). Target: within 2x of the copy.
+// and from memory, each timed in turns with a plain copy of the same bytes
+// into a new buffer (the memory bound both sides meet); prints the ratios.
 #include "Screenshot.h"
+#include "SideBySide.h"
 
 #include "core/formats/Bmp.h"
 #include "core/image/ColorReduction.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -25,43 +27,54 @@ const std::vector<std::uint8_t>& file()
     return f;
 }
 
-void BM_CopySameBytes(benchmark::State& state)
+// The same bytes into a new buffer.
+void copyBytes(const std::vector<std::uint8_t>& src)
 {
-    const std::vector<std::uint8_t>& src = file();
-    for (auto _ : state) {
-        std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[src.size()]);
-        std::memcpy(out.get(), src.data(), src.size());
-        benchmark::DoNotOptimize(out.get());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(src.size()));
+    std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[src.size()]);
+    std::memcpy(out.get(), src.data(), src.size());
+    benchmark::DoNotOptimize(out.get());
+    benchmark::ClobberMemory();
 }
 
-void BM_BmpEncode(benchmark::State& state)
+void Encode(benchmark::State& state)
 {
     const core::Bitmap& b = picture();
-    for (auto _ : state) {
-        std::vector<std::uint8_t> out = core::encodeBmp(b);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file().size()));
+    bench::sideBySide(
+        state, [] {},
+        [&] {
+            std::vector<std::uint8_t> out = core::encodeBmp(b);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        },
+        [&] { copyBytes(file()); });
 }
 
-void BM_BmpDecode(benchmark::State& state)
+void Decode(benchmark::State& state)
 {
     const std::vector<std::uint8_t>& f = file();
-    for (auto _ : state) {
-        core::Bitmap b = core::readBmp(f);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f.size()));
+    bench::sideBySide(
+        state, [] {},
+        [&] {
+            core::Bitmap b = core::readBmp(f);
+            benchmark::DoNotOptimize(b.data());
+            benchmark::ClobberMemory();
+        },
+        [&] { copyBytes(f); });
 }
 
 } // namespace
 
-BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BmpEncode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BmpDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(Encode)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(Decode)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios, ours / memcpy of the same bytes into a new buffer, CPU time, timed in turns (below 1.2 is "
+                "the target; medians with repetitions):\n  24-bit 3840x2160 encode %.2f   decode %.2f\n",
+                reporter.ratio("Encode"), reporter.ratio("Decode"));
+    benchmark::Shutdown();
+    return 0;
+}

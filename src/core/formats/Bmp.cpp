@@ -430,7 +430,10 @@ Dib decodeDib(Bytes dib, std::optional<std::uint64_t> pixelOffset, DibKind kind)
     }
 
     Dib result;
-    result.color = Bitmap(width, height, target.format);
+    // Rows copied as they are fill every byte (padding is set below): no
+    // zeroing first. Other codings may leave pixels at 0.
+    const bool copied = !compressed && target.rawCopy;
+    result.color = copied ? Bitmap::forOverwrite(width, height, target.format) : Bitmap(width, height, target.format);
     Bitmap& out = result.color;
     if (isIndexed(target.format))
         out.setPalette(std::move(palette));
@@ -445,6 +448,7 @@ Dib decodeDib(Bytes dib, std::optional<std::uint64_t> pixelOffset, DibKind kind)
             std::uint8_t* dst = out.row(h.topDown ? r : height - 1 - r);
             if (target.rawCopy) {
                 std::memcpy(dst, src, copy);
+                std::memset(dst + copy, 0, out.stride() - copy);
                 if (h.bits < 8)
                     clearTail(dst, width, int(h.bits));
             } else {
