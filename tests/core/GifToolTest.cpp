@@ -49,6 +49,12 @@ TEST(GifTool, DecodeWritesSummaryFramesAndSteps)
     EXPECT_TRUE(std::filesystem::exists(dir + "/out/composite_1.ppm"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/out/composite_3.ppm"));
 
+    // Frames only: the same frames, no composed steps.
+    ASSERT_EQ(imgtool("gif-decode --frames-only " + dir + "/in.gif " + dir + "/frames"), 0);
+    EXPECT_EQ(readBytes(dir + "/frames/frame_2.idx"), readBytes(dir + "/out/frame_2.idx"));
+    EXPECT_EQ(readBytes(dir + "/frames/summary.json"), summary);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frames/composite_1.ppm"));
+
     EXPECT_EQ(imgtool("gif-decode " + dir + "/out/summary.json " + dir + "/bad"), 1);
     std::filesystem::remove_all(dir);
 }

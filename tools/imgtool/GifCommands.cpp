@@ -159,14 +159,24 @@ void writeComposite(const std::string& dir, int step, const GifImage& g)
 
 int gifDecode(const Args& args)
 {
-    if (args.size() != 2)
+    std::vector<std::string> files;
+    bool composites = true;
+    for (const std::string& a : args) {
+        if (a == "--frames-only")
+            composites = false;
+        else if (a.rfind("--", 0) == 0)
+            throw std::runtime_error("unknown option " + a);
+        else
+            files.push_back(a);
+    }
+    if (files.size() != 2)
         throw std::runtime_error("gif-decode needs IN.gif and OUTDIR");
     GifImage g;
-    if (!g.loadFromFile(args[0])) {
-        std::fprintf(stderr, "imgtool: %s: not a readable GIF\n", args[0].c_str());
+    if (!g.loadFromFile(files[0])) {
+        std::fprintf(stderr, "imgtool: %s: not a readable GIF\n", files[0].c_str());
         return 1;
     }
-    const std::string dir = args[1];
+    const std::string dir = files[1];
     std::filesystem::create_directories(dir);
 
     std::ostringstream js;
@@ -193,7 +203,10 @@ int gifDecode(const Args& args)
     js << (g.frameCount() ? "\n  ]\n}\n" : "]\n}\n");
     std::ofstream(dir + "/summary.json") << js.str();
 
-    // The canvas after each step of one pass, as the player composes it.
+    // The canvas after each step of one pass, as the player composes it
+    // (made only for this: the frames alone need no canvas).
+    if (!composites)
+        return 0;
     if (g.frameCount() > 0)
         writeComposite(dir, 1, g);
     if (g.frameCount() > 1) {
@@ -212,7 +225,7 @@ const Registration encode("gif-encode",
                           "[--disposal D] [--left X] [--top Y] [--comment TEXT] [--loop N] [--local]",
                           gifEncode);
 const Registration decode("gif-decode",
-                          "IN.gif OUTDIR  (summary.json, frame_N.idx/.ppm, composite_N.ppm/.pbm; "
+                          "IN.gif OUTDIR [--frames-only]  (summary.json, frame_N.idx/.ppm, composite_N.ppm/.pbm; "
                           "PBM black = opaque)",
                           gifDecode);
 
