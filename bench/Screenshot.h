@@ -97,25 +97,18 @@ inline core::Bitmap photoLike(int w, int h)
     return b;
 }
 
-// One picture per size for the whole run.
-inline const core::Bitmap& screen(int w, int h)
+// One picture of each kind and size for the whole run.
+template <core::Bitmap (*Make)(int, int)>
+inline const core::Bitmap& cached(int w, int h)
 {
     static std::map<std::pair<int, int>, core::Bitmap> cache;
     auto it = cache.find({w, h});
     if (it == cache.end())
-        it = cache.emplace(std::pair{w, h}, screenshotLike(w, h)).first;
+        it = cache.emplace(std::pair{w, h}, Make(w, h)).first;
     return it->second;
 }
-
-// The same for photos.
-inline const core::Bitmap& photo(int w, int h)
-{
-    static std::map<std::pair<int, int>, core::Bitmap> cache;
-    auto it = cache.find({w, h});
-    if (it == cache.end())
-        it = cache.emplace(std::pair{w, h}, photoLike(w, h)).first;
-    return it->second;
-}
+inline const core::Bitmap& screen(int w, int h) { return cached<screenshotLike>(w, h); }
+inline const core::Bitmap& photo(int w, int h) { return cached<photoLike>(w, h); }
 
 // Full HD and 4K, timed by the wall clock (the external commands run in
 // other processes).

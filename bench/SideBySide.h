@@ -89,4 +89,12 @@ public:
     std::map<std::string, double> ratios;
 };
 
+// Runs the benchmarks the command line selects; the reporter keeps their
+// ratios for the table the program prints.
+inline void runBenchmarks(int& argc, char** argv, RatioReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
 } // namespace bench

@@ -69,9 +69,8 @@ BENCHMARK(Decode)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::runBenchmarks(argc, argv, reporter);
     std::printf("\nRatios, ours / memcpy of the same bytes into a new buffer, CPU time, timed in turns (below 1.2 is "
                 "the target; medians with repetitions):\n  24-bit 3840x2160 encode %.2f   decode %.2f\n",
                 reporter.ratio("Encode"), reporter.ratio("Decode"));

@@ -368,9 +368,8 @@ int main(int argc, char** argv)
         timed(benchmark::RegisterBenchmark(("write8/" + n).c_str(), Write, n, true));
         timed(benchmark::RegisterBenchmark(("write24/" + n).c_str(), Write, n, false));
     }
-    benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::runBenchmarks(argc, argv, reporter);
 
     std::printf("\nRatios, ours / reference in CPU time, timed in turns (below 1 is faster; medians with "
                 "repetitions):\n");

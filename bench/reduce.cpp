@@ -108,9 +108,8 @@ BENCHMARK_CAPTURE(BM_ImageMagickRemap, 16, 16)->Apply(screenSizes)->Iterations(3
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::runBenchmarks(argc, argv, reporter);
     std::printf("\nRatios, reduction / one plain read-4-write-1 pass in CPU time, timed in turns (below 1.5 is "
                 "the target; medians with repetitions):\n");
     std::printf("  %-12s %14s %14s %14s %14s\n", "", "256 1920x1080", "256 3840x2160", "16 1920x1080", "16 3840x2160");
