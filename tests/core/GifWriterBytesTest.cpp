@@ -212,8 +212,8 @@ TEST(GifWriterBytes, SameFilesAsTheHashingWriter)
     }
 }
 
-// A write that fails leaves the frames it had indexed at 24 bits and the
-// others as they were.
+// A write that fails appends nothing and leaves the frames it had indexed
+// at 24 bits and the others as they were.
 TEST(GifWriterBytes, FailedWriteConvertsTheFramesItIndexed)
 {
     TAnimationInfo info;
@@ -223,9 +223,10 @@ TEST(GifWriterBytes, FailedWriteConvertsTheFramesItIndexed)
         many.setPixel(x, 0, rgb(std::uint8_t(x), std::uint8_t(x >> 8), 9));
     info.add(frame(std::move(many)));
     info.add(frame(picture(PixelFormat::Bpp8, 20, 10, 2)));
-    Bytes file;
+    Bytes file{7, 7};
     EXPECT_FALSE(WriteGIF(file, info));
-    EXPECT_TRUE(file.empty());
+    EXPECT_EQ(file, (Bytes{7, 7})); // frame 1 was written when frame 2 failed: cut back
+
     EXPECT_FALSE(info.SharedPalette);
     EXPECT_EQ(info.Frames[0].Bitmap->format(), PixelFormat::Bpp24);
     EXPECT_EQ(info.Frames[1].Bitmap->format(), PixelFormat::Bpp24);

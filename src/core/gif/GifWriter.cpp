@@ -316,70 +316,84 @@ bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info)
     }
     const bool global = n == 1 || info.SharedPalette;
 
-    std::vector<std::uint8_t> out;
-    out.reserve(1024);
-    const char* header = "GIF89a";
-    out.insert(out.end(), header, header + 6);
-    put16(out, clamp16(screenW));
-    put16(out, clamp16(screenH));
-    const int globalBits = global ? BitsForColors(pal.count) : 0;
-    out.push_back(global ? std::uint8_t(0x80 + globalBits - 1) : 0);
-    out.push_back(0); // background colour index
-    out.push_back(0); // pixel aspect ratio
-    if (global)
-        putColorTable(out, pal, globalBits);
-    if (n > 1) {
-        static const std::uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01};
-        out.insert(out.end(), std::begin(loop), std::end(loop));
-        put16(out, clamp16(info.LoopCount));
-        out.push_back(0);
-    }
-
-    for (int i = 0; i < n; ++i) {
-        TFrameInfo& f = info.Frames[std::size_t(i)];
-        Indices& buf = buffers[std::size_t(i)];
-        std::optional<std::uint8_t>& tIndex = transparentIndex[std::size_t(i)];
-        int bits = globalBits;
-        if (!global) {
-            // Each frame on its own table, its transparent index found
-            // afresh in it.
-            pal = GifPalette();
-            tIndex.reset();
-            if (!index(i, pal, buf, tIndex))
-                return finish(false);
-            bits = BitsForColors(pal.count);
+    // The file goes straight onto the stream (room for a typical one made
+    // first), which is cut back to where it was when a frame fails or
+    // anything throws half way.
+    const std::size_t start = stream.size();
+    std::size_t total = 0;
+    for (int i = 0; i < n; ++i)
+        total += pixels(i);
+    stream.reserve(start + 1024 + total / 2);
+    std::vector<std::uint8_t>& out = stream;
+    try {
+        const char* header = "GIF89a";
+        out.insert(out.end(), header, header + 6);
+        put16(out, clamp16(screenW));
+        put16(out, clamp16(screenH));
+        const int globalBits = global ? BitsForColors(pal.count) : 0;
+        out.push_back(global ? std::uint8_t(0x80 + globalBits - 1) : 0);
+        out.push_back(0); // background colour index
+        out.push_back(0); // pixel aspect ratio
+        if (global)
+            putColorTable(out, pal, globalBits);
+        if (n > 1) {
+            static const std::uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C',
+                                                'A',  'P',  'E',  '2', '.', '0', 0x03, 0x01};
+            out.insert(out.end(), std::begin(loop), std::end(loop));
+            put16(out, clamp16(info.LoopCount));
+            out.push_back(0);
         }
-        if (!f.Comment.empty())
-            putComment(out, f.Comment);
 
-        const bool markTransparent = f.Transparent && tIndex.has_value();
-        std::uint8_t packed = 0;
-        if (f.Disposal >= 1 && f.Disposal <= 3)
-            packed = std::uint8_t(f.Disposal << 2);
-        if (markTransparent)
-            packed |= 0x01;
-        out.insert(out.end(), {0x21, 0xF9, 0x04, packed});
-        put16(out, clamp16(f.Delay / 10));
-        out.push_back(markTransparent ? *tIndex : 0);
-        out.push_back(0);
+        for (int i = 0; i < n; ++i) {
+            TFrameInfo& f = info.Frames[std::size_t(i)];
+            Indices& buf = buffers[std::size_t(i)];
+            std::optional<std::uint8_t>& tIndex = transparentIndex[std::size_t(i)];
+            int bits = globalBits;
+            if (!global) {
+                // Each frame on its own table, its transparent index found
+                // afresh in it.
+                pal = GifPalette();
+                tIndex.reset();
+                if (!index(i, pal, buf, tIndex)) {
+                    out.resize(start);
+                    return finish(false);
+                }
+                bits = BitsForColors(pal.count);
+            }
+            if (!f.Comment.empty())
+                putComment(out, f.Comment);
 
-        out.push_back(0x2C);
-        put16(out, clamp16(f.Left));
-        put16(out, clamp16(f.Top));
-        put16(out, std::uint16_t(f.Bitmap->width()));
-        put16(out, std::uint16_t(f.Bitmap->height()));
-        std::uint8_t desc = global ? 0 : std::uint8_t(0x80 + bits - 1);
-        if (f.Interlaced)
-            desc |= 0x40;
-        out.push_back(desc);
-        if (!global)
-            putColorTable(out, pal, bits);
-        compressFrame(out, buf.get(), pixels(i), std::max(bits, 2));
-        buf.reset();
+            const bool markTransparent = f.Transparent && tIndex.has_value();
+            std::uint8_t packed = 0;
+            if (f.Disposal >= 1 && f.Disposal <= 3)
+                packed = std::uint8_t(f.Disposal << 2);
+            if (markTransparent)
+                packed |= 0x01;
+            out.insert(out.end(), {0x21, 0xF9, 0x04, packed});
+            put16(out, clamp16(f.Delay / 10));
+            out.push_back(markTransparent ? *tIndex : 0);
+            out.push_back(0);
+
+            out.push_back(0x2C);
+            put16(out, clamp16(f.Left));
+            put16(out, clamp16(f.Top));
+            put16(out, std::uint16_t(f.Bitmap->width()));
+            put16(out, std::uint16_t(f.Bitmap->height()));
+            std::uint8_t desc = global ? 0 : std::uint8_t(0x80 + bits - 1);
+            if (f.Interlaced)
+                desc |= 0x40;
+            out.push_back(desc);
+            if (!global)
+                putColorTable(out, pal, bits);
+            compressFrame(out, buf.get(), pixels(i), std::max(bits, 2));
+            buf.reset();
+        }
+        putComment(out, kCreditComment);
+        out.push_back(0x3B);
+    } catch (...) {
+        stream.resize(start);
+        throw;
     }
-    putComment(out, kCreditComment);
-    out.push_back(0x3B);
-    stream.insert(stream.end(), out.begin(), out.end());
     return finish(true);
 }
 
