@@ -59,8 +59,17 @@ TEST(Bmp, EveryFormatRoundTripsWithItsBitsPerPixel)
                          Case{PixelFormat::Bpp24, 16777216}, Case{PixelFormat::Bpp32, 16777216}}) {
         SCOPED_TRACE(int(c.format));
         const Bitmap original = patterned(c.format);
-        const Bytes file = encodeBmp(original);
+        Bytes file = encodeBmp(original);
         ASSERT_EQ(le32(&file[2]), file.size());
+        // Files may carry anything in the bits past a row's last pixel: the
+        // picture read keeps them at zero.
+        const std::size_t bits = std::size_t(13) * std::size_t(original.bitsPerPixel());
+        for (std::size_t row = 0; row < 5; ++row) {
+            std::uint8_t* r = &file[le32(&file[10]) + row * original.stride()];
+            if (bits % 8)
+                r[bits / 8] |= std::uint8_t(0xFF >> (bits % 8));
+            std::fill(r + (bits + 7) / 8, r + original.stride(), std::uint8_t(0xA5));
+        }
         EXPECT_EQ(sle32(&file[22]), 5); // bottom-up
         const Bitmap back = readBmp(file);
         EXPECT_EQ(back.format(), c.format);
