@@ -433,7 +433,7 @@ Dib decodeDib(Bytes dib, std::optional<std::uint64_t> pixelOffset, DibKind kind)
     // Rows copied as they are fill every byte (padding is set below): no
     // zeroing first. Other codings may leave pixels at 0.
     const bool copied = !compressed && target.rawCopy;
-    result.color = copied ? Bitmap::forOverwrite(width, height, target.format) : Bitmap(width, height, target.format);
+    result.color = copied ? Bitmap::unfilled(width, height, target.format) : Bitmap(width, height, target.format);
     Bitmap& out = result.color;
     if (isIndexed(target.format))
         out.setPalette(std::move(palette));

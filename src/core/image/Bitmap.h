@@ -53,8 +53,9 @@ public:
     // palette. Throws EInvalidImage when the size is refused.
     Bitmap(int width, int height, PixelFormat format);
     // The same with rows whose bytes are undefined, for a producer that
-    // writes every row in full at once (a screen capture): a full-screen
-    // bitmap is not cleared only to be overwritten.
+    // writes every row in full, padding included (a screen capture, a
+    // decoder, a conversion): a big bitmap is not cleared only to be
+    // overwritten.
     static Bitmap unfilled(int width, int height, PixelFormat format);
 
     Bitmap(Bitmap&&) noexcept = default;
