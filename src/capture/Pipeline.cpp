@@ -1,8 +1,8 @@
 #include "capture/Pipeline.h"
 
+#include "app/Convert.h"
 #include "platform/Desktop.h"
 #include "platform/Sleep.h"
-#include "shell/Convert.h"
 
 #include <algorithm>
 
