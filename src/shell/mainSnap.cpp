@@ -1,6 +1,7 @@
 #include "shell/mainSnap.h"
 
 #include "animation/GIFSnap.h"
+#include "app/MemoryRelease.h"
 #include "app/Program.h"
 #include "app/ScreenFit.h"
 #include "app/UserPrompts.h"
@@ -451,6 +452,8 @@ void TScreenfrm::imageWindowDestroyed(TImagefrm* window)
         printb->setEnabled(false);
     }
     images_.erase(std::remove(images_.begin(), images_.end(), window), images_.end());
+    // The window's pictures go with it.
+    releaseFreedMemorySoon();
 }
 
 void TScreenfrm::subWindowActivated(QMdiSubWindow* window)
