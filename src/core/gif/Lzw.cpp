@@ -247,10 +247,27 @@ public:
         }
     }
 
+    // Follows the strings in the table from the one named `prefix` along
+    // the indices from p; returns where the string ends (at end, or at the
+    // index that no string of the table takes next, with its slot).
+    GLINTOR_ALWAYS_INLINE const std::uint8_t* follow(const std::uint8_t* p, const std::uint8_t* end,
+                                                     unsigned& prefix, unsigned& slot) const
+    {
+        unsigned name = prefix;
+        for (; p < end; ++p) {
+            unsigned found;
+            if (!find(name, *p, found, slot))
+                break;
+            name = found;
+        }
+        prefix = name;
+        return p;
+    }
+
     // Stores prefix + c (real codes) under `code`, the next one, at the
     // slot find() gave; true when that took the place of "0 0" in
     // compress's table.
-    bool add(unsigned prefix, unsigned c, unsigned slot, unsigned code)
+    GLINTOR_ALWAYS_INLINE bool add(unsigned prefix, unsigned c, unsigned slot, unsigned code)
     {
         shadow_[slot] = (((c << 12) | name(prefix)) << 12) | name(code);
         const unsigned key = (c << 12) | prefix;
@@ -290,7 +307,7 @@ private:
 
     // Places the strings stored before `code` in compress's table, as
     // compress did: before the first "0 0" every probe ends at an empty slot.
-    void startPlaying(unsigned code)
+    __attribute__((noinline)) void startPlaying(unsigned code)
     {
         playing_ = true;
         for (unsigned earlier = firstCode_; earlier < code; ++earlier)
@@ -412,7 +429,7 @@ void compressFrame(std::vector<std::uint8_t>& out, const std::uint8_t* indices, 
     };
     // After the end code: the last bits zero-padded to a byte, the last
     // sub-blocks, the terminator.
-    auto finish = [&] {
+    auto finish = [&]() GLINTOR_ALWAYS_INLINE {
         if (bits > 0)
             *at++ = std::uint8_t(acc);
         stage.emit(at, true);
@@ -458,65 +475,62 @@ void compressFrame(std::vector<std::uint8_t>& out, const std::uint8_t* indices, 
         return;
     }
     unsigned prefix = table->name(indices[0]);
-    for (const std::uint8_t* p = indices + 1; p < end; ++p) {
-        const unsigned c = *p;
-        unsigned code, slot;
-        if (nextCode < unsigned(kMaxCodes)) {
-            if (table->find(prefix, c, code, slot)) {
-                prefix = code;
-                continue;
-            }
-            emitAndStore(prefix, c, slot);
-            prefix = table->name(c);
-            if (end - p > 4 && allEqual4(p + 1, c)) {
-                // A run of c starts after p: it ends at `last`.
-                const std::uint8_t* const last = p + 1 + runLength(p + 1, end, c);
-                unsigned length = 1; // prefix is the run of c this long
-                ++p;
-                while (p < last) {
-                    std::vector<std::uint16_t>& codes = runOf(c);
-                    const std::size_t known = codes.size() - 1;
-                    if (length < known) {
-                        const std::size_t step = std::min<std::size_t>(known - length, std::size_t(last - p));
-                        length += unsigned(step);
-                        p += step;
-                        prefix = codes[length];
-                        continue;
-                    }
-                    if (nextCode == unsigned(kMaxCodes))
-                        break; // the table is full: left to the loop
-                    if (table->find(prefix, c, code, slot)) {
-                        prefix = code;
-                        codes.push_back(std::uint16_t(prefix));
-                        ++length;
-                        ++p;
-                        continue;
-                    }
-                    const unsigned stored = nextCode;
-                    if (!(emitAndStore(prefix, c, slot) && c == 0)) // the run it extends is gone with "0 0"
-                        runOf(c).push_back(std::uint16_t(table->name(stored)));
-                    prefix = table->name(c);
-                    length = 1;
-                    ++p;
-                }
-                --p; // the loop steps on
-            }
-        } else {
-            // The table is full: nothing more is stored.
-            if (table->find(prefix, c, code, slot)) {
-                prefix = code;
-                continue;
-            }
+    const std::uint8_t* p = indices + 1;
+    for (;;) {
+        // Along the strings in the table as far as they go, in a loop of
+        // its own so that it keeps its few variables in registers.
+        unsigned slot = 0;
+        p = table->follow(p, end, prefix, slot);
+        if (p == end)
+            break;
+        const unsigned c = *p++;
+        if (nextCode == unsigned(kMaxCodes)) {
+            // The table is full: nothing more is stored. The clear code
+            // goes out at the size in force (12 bits: the next code is far
+            // below its limit), then the size starts again.
             put(table->code(prefix));
             prefix = table->name(c);
             table->clear();
             ++tableNumber;
             nextCode = clearCode + 2;
-            // The clear code goes out at the size in force (12 bits: the
-            // next code is far below its limit), then the size starts again.
             put(clearCode);
             codeSize = initBits;
             maxCode = (1u << codeSize) - 1;
+            continue;
+        }
+        emitAndStore(prefix, c, slot);
+        prefix = table->name(c);
+        if (end - p < 4 || !allEqual4(p, c))
+            continue;
+        // A run of c starts at p: it ends at `last`.
+        const std::uint8_t* const last = p + runLength(p, end, c);
+        unsigned length = 1; // prefix is the run of c this long
+        while (p < last) {
+            std::vector<std::uint16_t>& codes = runOf(c);
+            const std::size_t known = codes.size() - 1;
+            if (length < known) {
+                const std::size_t step = std::min<std::size_t>(known - length, std::size_t(last - p));
+                length += unsigned(step);
+                p += step;
+                prefix = codes[length];
+                continue;
+            }
+            if (nextCode == unsigned(kMaxCodes))
+                break; // the table is full: left to the loop
+            unsigned found;
+            if (table->find(prefix, c, found, slot)) {
+                prefix = found;
+                codes.push_back(std::uint16_t(prefix));
+                ++length;
+                ++p;
+                continue;
+            }
+            const unsigned stored = nextCode;
+            if (!(emitAndStore(prefix, c, slot) && c == 0)) // the run it extends is gone with "0 0"
+                runOf(c).push_back(std::uint16_t(table->name(stored)));
+            prefix = table->name(c);
+            length = 1;
+            ++p;
         }
     }
     put(table->code(prefix));
