@@ -287,7 +287,7 @@ public:
     }
 
 private:
-    static constexpr unsigned kShadowSize = 8192; // at most 3838 strings: under half full
+    static constexpr unsigned kShadowSize = 8192; // at most 4090 strings: never full
     static constexpr unsigned kScramble = 0x9B1;  // odd: a bijection of 12 bits
     static constexpr unsigned kUnscramble = [] {
         unsigned inverse = kScramble; // Newton's iteration doubles the bits right each step
@@ -297,8 +297,8 @@ private:
     }();
     static_assert(((kScramble * kUnscramble) & 4095u) == 1);
     // All ones marks an empty shadow slot, all ones but the last bit the
-    // slot of a lost "0 0": both have the key of a string after the clear
-    // code, which is never looked up.
+    // slot of a lost "0 0": their keys name the clear code as prefix, which
+    // no look-up does.
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
     static constexpr std::uint32_t kLost = 0xFFFFFFFEu;
 
