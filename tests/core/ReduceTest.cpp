@@ -163,12 +163,14 @@ TEST(Reduce, PicturesOfEveryColourFollowTheRules)
                 runs.setPixel(x, y, c);
         }
     const Bitmap runs24 = convertFormat(runs, PixelFormat::Bpp24);
-    // Rows narrower than one block of the widest path.
-    Bitmap narrow(13, 50, PixelFormat::Bpp32);
-    for (int y = 0; y < narrow.height(); ++y)
-        for (int x = 0; x < narrow.width(); ++x)
-            narrow.setPixel(x, y, rng() & 0xFFFFFF);
-    for (const Bitmap* picture : std::initializer_list<const Bitmap*>{&all, &runs, &runs24, &narrow})
+    // Rows that end inside a block of the widest path, after an odd and an
+    // even number of its pixels (at 40 the 4-bit rows have no padding).
+    Bitmap narrow(13, 50, PixelFormat::Bpp32), unpadded(40, 50, PixelFormat::Bpp32);
+    for (Bitmap* b : {&narrow, &unpadded})
+        for (int y = 0; y < b->height(); ++y)
+            for (int x = 0; x < b->width(); ++x)
+                b->setPixel(x, y, rng() & 0xFFFFFF);
+    for (const Bitmap* picture : std::initializer_list<const Bitmap*>{&all, &runs, &runs24, &narrow, &unpadded})
         for (int bits : kVectorBits) {
             detail::limitVectorBits(bits);
             const Bitmap h = ReduceColorDepth(ReduceTarget::Colors256, *picture);
