@@ -302,32 +302,40 @@ GLINTOR_AVX512 inline __m512i halftone32(const Wide& c, const __m512i tables[4])
     return _mm512_mask_add_epi16(cube, _mm512_cmplt_epu16_mask(greyDist, cubeDist), k, w16(215));
 }
 
-// The 16 colours as standard16 has them, each cube's index bits from
-// masks.
+// The 16 colours as standard16 has them: per channel the distance to the
+// nearer level of each cube and to silver, the channel's bit of each cube's
+// index from masks, which also pick the nearer level.
+struct Standard32 {
+    __m512i distLow, distHigh, distSilver, bitsLow, bitsHigh;
+    __mmask32 anyHigh;
+};
+
+GLINTOR_AVX512 inline void addChannel(Standard32& d, __m512i v, int bit)
+{
+    const __mmask32 low = _mm512_cmpgt_epu16_mask(v, w16(64)), high = _mm512_cmpgt_epu16_mask(v, w16(127));
+    const __m512i toLow = _mm512_mask_abs_epi16(v, low, _mm512_sub_epi16(v, w16(128)));
+    const __m512i toHigh = _mm512_mask_sub_epi16(v, high, w16(255), v);
+    const __m512i toSilver = _mm512_sub_epi16(v, w16(192));
+    d.distLow = _mm512_adds_epu16(d.distLow, _mm512_mullo_epi16(toLow, toLow));
+    d.distHigh = _mm512_adds_epu16(d.distHigh, _mm512_mullo_epi16(toHigh, toHigh));
+    d.distSilver = _mm512_adds_epu16(d.distSilver, _mm512_mullo_epi16(toSilver, toSilver));
+    d.bitsLow = _mm512_mask_add_epi16(d.bitsLow, low, d.bitsLow, w16(bit));
+    d.bitsHigh = _mm512_mask_add_epi16(d.bitsHigh, high, d.bitsHigh, w16(bit));
+    d.anyHigh |= high;
+}
+
 GLINTOR_AVX512 inline __m512i standard32(const Wide& c)
 {
-    __m512i distLow = _mm512_setzero_si512(), distHigh = distLow, distSilver = distLow;
-    __m512i bitsLow = distLow, bitsHigh = distLow;
-    __mmask32 anyHigh = 0;
-    const __m512i* ch[3] = {&c.r, &c.g, &c.b};
-    for (int i = 0; i < 3; ++i) {
-        const __m512i v = *ch[i];
-        const __m512i toLow = _mm512_min_epi16(v, _mm512_abs_epi16(_mm512_sub_epi16(v, w16(128))));
-        const __m512i toHigh = _mm512_min_epi16(v, _mm512_sub_epi16(w16(255), v));
-        const __m512i toSilver = _mm512_sub_epi16(v, w16(192));
-        distLow = _mm512_adds_epu16(distLow, _mm512_mullo_epi16(toLow, toLow));
-        distHigh = _mm512_adds_epu16(distHigh, _mm512_mullo_epi16(toHigh, toHigh));
-        distSilver = _mm512_adds_epu16(distSilver, _mm512_mullo_epi16(toSilver, toSilver));
-        bitsLow = _mm512_mask_add_epi16(bitsLow, _mm512_cmpgt_epu16_mask(v, w16(64)), bitsLow, w16(1 << i));
-        const __mmask32 high = _mm512_cmpgt_epu16_mask(v, w16(127));
-        bitsHigh = _mm512_mask_add_epi16(bitsHigh, high, bitsHigh, w16(1 << i));
-        anyHigh |= high;
-    }
-    const __m512i indexHigh = _mm512_mask_add_epi16(bitsHigh, anyHigh, bitsHigh, w16(8));
-    const __mmask32 lowKept = _mm512_cmple_epu16_mask(distLow, distSilver);
-    const __m512i best = _mm512_min_epu16(distLow, distSilver);
-    const __m512i index = _mm512_mask_blend_epi16(lowKept, w16(8), bitsLow);
-    return _mm512_mask_blend_epi16(_mm512_cmplt_epu16_mask(distHigh, best), index, indexHigh);
+    const __m512i zero = _mm512_setzero_si512();
+    Standard32 d{zero, zero, zero, zero, zero, 0};
+    addChannel(d, c.r, 1);
+    addChannel(d, c.g, 2);
+    addChannel(d, c.b, 4);
+    const __m512i indexHigh = _mm512_mask_add_epi16(d.bitsHigh, d.anyHigh, d.bitsHigh, w16(8));
+    const __mmask32 lowKept = _mm512_cmple_epu16_mask(d.distLow, d.distSilver);
+    const __m512i best = _mm512_min_epu16(d.distLow, d.distSilver);
+    const __m512i index = _mm512_mask_blend_epi16(lowKept, w16(8), d.bitsLow);
+    return _mm512_mask_blend_epi16(_mm512_cmplt_epu16_mask(d.distHigh, best), index, indexHigh);
 }
 
 // Rows as reduceRows does, thirty-two pixels at a time; the end of a row
@@ -356,15 +364,24 @@ GLINTOR_AVX512 void reduceRows512(const PixelRows32& src, Bitmap& dst, int top)
                     continue;
                 }
             }
+            // Whole blocks are narrowed in registers and stored plainly: the
+            // narrowing stores to memory are much slower.
             const Wide c = channels32(p, lanes, picks);
             if constexpr (Eight) {
-                _mm512_mask_cvtepi16_storeu_epi8(out + x, lanes, halftone32(c, tables));
+                const __m512i indices = halftone32(c, tables);
+                if (lanes == ~__mmask32(0))
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm512_maskz_cvtepi16_epi8(lanes, indices));
+                else
+                    _mm512_mask_cvtepi16_storeu_epi8(out + x, lanes, indices);
             } else {
                 // Pixel pairs as 32-bit lanes: 16 * left + right, one byte a
                 // pair.
                 const __m512i packed = _mm512_madd_epi16(standard32(c), _mm512_set1_epi32(0x00010010));
                 const unsigned bytes = unsigned(std::min(n - x, 32) + 1) / 2;
-                _mm512_mask_cvtepi32_storeu_epi8(out + x / 2, __mmask16((1u << bytes) - 1), packed);
+                if (bytes == 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x / 2), _mm512_maskz_cvtepi32_epi8(0xFFFF, packed));
+                else
+                    _mm512_mask_cvtepi32_storeu_epi8(out + x / 2, __mmask16((1u << bytes) - 1), packed);
             }
         }
     }
