@@ -116,6 +116,7 @@ GLINTOR_AVX2 __m256i standard16(const Channels& c)
     __m256i distLow = _mm256_setzero_si256(), distHigh = distLow, distSilver = distLow;
     __m256i bitsLow = distLow, bitsHigh = distLow;
     const __m256i* ch[3] = {&c.r, &c.g, &c.b};
+#pragma GCC unroll 3 // else the channels go through the stack and the bits through variable shifts
     for (int i = 0; i < 3; ++i) {
         // Per channel the distance to the nearer level of each cube (no
         // blends: the nearer is the smaller difference), then squared.
