@@ -263,10 +263,12 @@ GLINTOR_AVX512 inline __m512i pick(int ch)
 }
 
 // Lanes at or past the end of the row read as black and are not stored.
+// Whole blocks are loaded plainly: masked loads cost a fifth more time.
 GLINTOR_AVX512 inline Wide channels32(const std::uint8_t* p, __mmask32 lanes, const __m512i picks[3])
 {
-    const __m512i a = _mm512_maskz_loadu_epi32(__mmask16(lanes), p);
-    const __m512i b = _mm512_maskz_loadu_epi32(__mmask16(lanes >> 16), p + 64);
+    const bool whole = lanes == ~__mmask32(0);
+    const __m512i a = whole ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi32(__mmask16(lanes), p);
+    const __m512i b = whole ? _mm512_loadu_si512(p + 64) : _mm512_maskz_loadu_epi32(__mmask16(lanes >> 16), p + 64);
     constexpr __mmask64 low = 0x5555555555555555ull;
     return {_mm512_maskz_permutex2var_epi8(low, a, picks[2], b), _mm512_maskz_permutex2var_epi8(low, a, picks[1], b),
             _mm512_maskz_permutex2var_epi8(low, a, picks[0], b)};
@@ -366,7 +368,7 @@ GLINTOR_AVX512 void reduceRows512(const PixelRows32& src, Bitmap& dst, int top)
                 }
             }
             // Whole blocks are narrowed in registers and stored plainly: the
-            // narrowing stores to memory are much slower.
+            // masked narrowing stores are much slower.
             const Wide c = channels32(p, lanes, picks);
             if constexpr (Eight) {
                 const __m512i indices = halftone32(c, tables);
