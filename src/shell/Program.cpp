@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QScreen>
 
 Program& program()
 {
@@ -115,5 +116,10 @@ void CenterOnMain(QWidget* dialog)
     const QRect m = main->frameGeometry();
     // A dialog not shown yet has no frame: expect the one the main window has.
     const QRect d = dialog->geometry().marginsAdded(expectedFrame(dialog));
-    dialog->move(m.left() + m.width() / 2 - d.width() / 2, m.top() + m.height() / 2 - d.height() / 2);
+    const QRect centred(QPoint(m.left() + m.width() / 2 - d.width() / 2, m.top() + m.height() / 2 - d.height() / 2),
+                        d.size());
+    // Wholly on the main window's monitor, however near its edge the main
+    // window is.
+    dialog->setScreen(main->screen());
+    dialog->move(keptWithin(main->screen()->availableGeometry(), centred).topLeft());
 }

@@ -57,8 +57,11 @@ void centreOnScreen(QWidget* window, QSize client)
     const QRect screen = availableArea(window);
     const QSize outer = QRect(QPoint(), client).marginsAdded(expectedFrame(window)).size();
     window->resize(client);
-    window->move(screen.left() + (screen.width() - outer.width()) / 2,
-                 screen.top() + (screen.height() - outer.height()) / 2);
+    // A window larger than the screen starts at its top-left.
+    window->move(keptWithin(screen, QRect(QPoint(screen.left() + (screen.width() - outer.width()) / 2,
+                                                 screen.top() + (screen.height() - outer.height()) / 2),
+                                          outer))
+                     .topLeft());
 }
 
 void resizeWithinScreen(QWidget* window, QSize client)

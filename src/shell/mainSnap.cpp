@@ -16,16 +16,19 @@
 #include "files/SaveImage.h"
 #include "gif/GIFImage.h"
 #include "platform/Desktop.h"
+#include "platform/DevicePixels.h"
 #include "shell/AboutSnap.h"
 #include "shell/ConfigSnap.h"
 #include "shell/KeyRouter.h"
 #include "shell/Launch.h"
 #include "shell/Program.h"
+#include "shell/ScreenFit.h"
 #include "shell/ShortcutCode.h"
 #include "shell/UserPrompts.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -33,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -323,12 +327,19 @@ capture::CaptureOptions TScreenfrm::captureOptions() const
         o.hideProgram = config->hideprog->isChecked();
         o.delayMs = capture::delayFromText(config->Delay->text());
     }
+    o.screen = captureScreen();
     o.depth = Monochrome1->isChecked()   ? core::PixelFormat::Bpp1
               : N16colors1->isChecked()  ? core::PixelFormat::Bpp4
               : N256colors1->isChecked() ? core::PixelFormat::Bpp8
                                          : platform::displayPixelFormat();
     o.includeCursor = Include->isChecked();
     return o;
+}
+
+platform::CaptureScreen TScreenfrm::captureScreen() const
+{
+    const TConfigfrm* config = program().Configfrm;
+    return config ? platform::CaptureScreen(config->capture->currentIndex()) : platform::CaptureScreen::Primary;
 }
 
 void TScreenfrm::GrabScreenClick(QObject*)
@@ -376,7 +387,10 @@ void TScreenfrm::CustomRegion1Click(QObject*)
 {
     runCommand([this] {
         // Cancelling the dialog ends the command before anything is hidden.
+        // Its limits are those of the screen the capture will take.
         TCustfrm* dialog = program().Custfrm;
+        platform::desktop().chooseCaptureScreen(captureScreen());
+        dialog->fitToScreen();
         CenterOnMain(dialog);
         if (dialog->exec() != QDialog::Accepted)
             return;
@@ -503,11 +517,18 @@ QMargins TScreenfrm::frameMargins() const
 
 void TScreenfrm::placeOnScreen()
 {
-    // Outer size 516 x 381, centred on the screen.
+    // Outer size 516 x 381, centred on the primary monitor; where the
+    // screen is smaller, as much as it holds, from its top-left.
+    QScreen* on = platform::screenOf(platform::desktop().monitors().front());
+    setScreen(on);
+    const QRect screen = on->geometry(), room = on->availableGeometry();
     const QMargins frame = frameMargins();
-    resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
-    const QRect screen = platform::desktop().screenRect();
-    move(screen.left() + (screen.width() - kOuterWidth) / 2, screen.top() + (screen.height() - kOuterHeight) / 2);
+    const QSize outer = QSize(kOuterWidth, kOuterHeight).boundedTo(room.size());
+    resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+    const QRect centred(QPoint(screen.left() + (screen.width() - outer.width()) / 2,
+                               screen.top() + (screen.height() - outer.height()) / 2),
+                        outer);
+    move(keptWithin(room, centred).topLeft());
 }
 
 void TScreenfrm::awaitFrame(int attempt)

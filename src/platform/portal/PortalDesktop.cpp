@@ -51,17 +51,35 @@ void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::
 
 PortalDesktop::PortalDesktop(int timeoutMs) : timeoutMs_(timeoutMs) {}
 
-QRect PortalDesktop::screenRect() const
+std::vector<Monitor> PortalDesktop::monitors()
 {
-    if (size_.isValid())
-        return QRect(QPoint(0, 0), size_);
-    // The portal's picture holds every screen, in device pixels.
-    QRect all;
-    for (const QScreen* s : QGuiApplication::screens()) {
-        const QRect g = s->geometry();
-        all |= QRect(g.topLeft() * s->devicePixelRatio(), g.size() * s->devicePixelRatio());
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QRect layout;
+    qreal scale = 1;
+    for (const QScreen* s : screens) {
+        layout |= s->geometry();
+        scale = std::max(scale, s->devicePixelRatio());
     }
-    return QRect(QPoint(0, 0), all.size());
+    QSize picture = layout.size() * scale;
+    if (size_.isValid() && !layout.isEmpty()) {
+        // The picture tells the scale it was drawn at.
+        scale = qreal(size_.width()) / layout.width();
+        if (std::abs(layout.height() * scale - size_.height()) > 1)
+            return {Monitor{QString(), QRect(QPoint(0, 0), size_), true}};
+        picture = size_;
+    }
+    std::vector<Monitor> out;
+    for (const QScreen* s : screens) {
+        const QRect g = s->geometry().translated(-layout.topLeft());
+        const QRect r(qRound(g.x() * scale), qRound(g.y() * scale), qRound(g.width() * scale),
+                      qRound(g.height() * scale));
+        out.push_back(Monitor{s->name(), r.intersected(QRect(QPoint(0, 0), picture)), s == QGuiApplication::primaryScreen()});
+    }
+    if (out.empty())
+        return {Monitor{QString(), QRect(QPoint(0, 0), picture), true}};
+    std::stable_partition(out.begin(), out.end(), [](const Monitor& m) { return m.primary; });
+    out.front().primary = true;
+    return out;
 }
 
 void PortalDesktop::freezeScreen()
@@ -69,9 +87,10 @@ void PortalDesktop::freezeScreen()
     frozen_ = QImage();
     frozen_ = portal::takeScreenshot(timeoutMs_);
     size_ = frozen_.size();
+    refreshCaptureScreen();
 }
 
-void PortalDesktop::readScreen(const QRect& area, const ScreenBand& use)
+void PortalDesktop::readPixels(const QRect& area, const ScreenBand& use)
 {
     if (frozen_.isNull())
         freezeScreen();

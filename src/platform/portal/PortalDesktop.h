@@ -20,13 +20,12 @@ public:
     // first ask the user for permission).
     explicit PortalDesktop(int timeoutMs = kDefaultTimeoutMs);
 
-    // The last picture's size; before the first, the screens Qt knows.
-    QRect screenRect() const override;
+    // Qt's screens, placed in the picture as the portal draws them: the
+    // whole layout at one scale, the screens' highest. A picture that does
+    // not fit the layout is one monitor.
+    std::vector<Monitor> monitors() override;
     int displayBitsPerPixel() const override { return 32; }
     void freezeScreen() override;
-    // Reads from the frozen picture (taking one first when there is none),
-    // which is then let go.
-    void readScreen(const QRect& area, const ScreenBand& use) override;
     bool knowsOtherWindows() const override { return false; }
     bool knowsPointer() const override { return false; }
     std::vector<WindowInfo> windowSnapshot() override { return {}; }
@@ -45,6 +44,11 @@ public:
     void beep() override;
     void keepOnlyCloseButton(WindowId) override {}
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
+
+protected:
+    // Reads from the frozen picture (taking one first when there is none),
+    // which is then let go.
+    void readPixels(const QRect& area, const ScreenBand& use) override;
 
 private:
     int timeoutMs_;
