@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -146,14 +147,26 @@ void TCapturefrm::coverScreen()
 {
     platform::Desktop& desktop = platform::desktop();
     screen_ = desktop.screenRect();
-    // One monitor: full screen on it. Several: one window over them all,
-    // at the scale of the one in the middle.
-    QScreen* on = platform::screenAt(screen_.center());
-    setScreen(on);
-    setGeometry(platform::toLogical(on, screen_));
+    // One monitor: full screen on it. Several: one window over them all, at
+    // the scale of the one in the middle; where a window cannot span
+    // monitors, the primary one.
     const auto monitors = desktop.monitors();
-    const bool one = std::any_of(monitors.begin(), monitors.end(), [&](const platform::Monitor& m) { return m.rect == screen_; });
-    setWindowState(one ? Qt::WindowFullScreen : Qt::WindowNoState);
+    auto one = std::find_if(monitors.begin(), monitors.end(), [&](const platform::Monitor& m) { return m.rect == screen_; });
+    if (one == monitors.end() && !desktop.windowsSpanMonitors())
+        one = monitors.begin();
+    if (one != monitors.end()) {
+        covered_ = one->rect;
+        QScreen* on = platform::screenOf(*one);
+        setScreen(on);
+        setGeometry(platform::toLogical(on, covered_));
+        setWindowState(Qt::WindowFullScreen);
+    } else {
+        covered_ = screen_;
+        QScreen* on = platform::screenAt(screen_.center());
+        setScreen(on);
+        setGeometry(platform::toLogical(on, screen_));
+        setWindowState(Qt::WindowNoState);
+    }
 }
 
 bool TCapturefrm::GetClientRectEx(platform::WindowId Wnd, QRect& Rect)
@@ -288,42 +301,43 @@ void TCapturefrm::setOutline(const QRect& r)
 void TCapturefrm::placeHint(QPoint at)
 {
     // Beside the pointer, but never off the screen.
-    const QPoint local = platform::localOf(this, at - screen_.topLeft()).toPoint();
+    const QPoint local = platform::localOf(this, at - covered_.topLeft()).toPoint();
     Hint->move(std::max(0, std::min(local.x(), width() - Hint->width())),
                std::max(0, std::min(local.y(), height() - Hint->height())));
 }
 
 QPoint TCapturefrm::toScreen(const QMouseEvent* event) const
 {
-    return screen_.topLeft() + platform::pixelOf(this, event);
+    return covered_.topLeft() + platform::pixelOf(this, event);
 }
 
 QRegion TCapturefrm::toLocal(const QRegion& pixels) const
 {
-    return platform::localCovering(this, pixels.translated(-screen_.topLeft()));
+    return platform::localCovering(this, pixels.translated(-covered_.topLeft()));
 }
 
 void TCapturefrm::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    platform::paintInPixels(p, this); // the picture's pixels from here on
+    platform::paintInPixels(p, this); // the window's pixels from here on
     const QRegion dirty = platform::pixelsOf(this, event->region());
+    // A window pixel plus this is the picture's pixel.
+    const QPoint shift = covered_.topLeft() - screen_.topLeft();
     const QRect picture(0, 0, picture_.width(), picture_.height());
     for (const QRect& r : dirty) {
-        const QRect area = r.intersected(picture);
+        const QRect area = r.translated(shift).intersected(picture);
         if (!area.isEmpty()) {
             if (!view_.isNull())
-                p.drawImage(area.topLeft(), view_, area);
+                p.drawImage(area.topLeft() - shift, view_, area);
             else
-                p.drawImage(area.topLeft(), widenedPart(picture_, area));
+                p.drawImage(area.topLeft() - shift, widenedPart(picture_, area));
         }
-        if (area != r)
-            for (const QRect& rest : QRegion(r).subtracted(area))
-                p.fillRect(rest, Qt::black);
+        for (const QRect& rest : QRegion(r).subtracted(area.translated(-shift)))
+            p.fillRect(rest, Qt::black);
     }
     if (outlined_) {
         p.setCompositionMode(QPainter::RasterOp_NotDestination);
-        for (const QRect& r : outlinePixels(*outlined_, penWidth()).translated(-screen_.topLeft()).intersected(dirty))
+        for (const QRect& r : outlinePixels(*outlined_, penWidth()).translated(-covered_.topLeft()).intersected(dirty))
             p.fillRect(r, Qt::black);
     }
 }

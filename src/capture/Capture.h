@@ -136,7 +136,8 @@ private:
 
     core::Bitmap& picture_;
     PointingMode mode_;
-    QRect screen_;
+    QRect screen_;                  // the screen, in the desktop's pixels
+    QRect covered_;                 // what the window covers of it
     QImage view_;                   // the frozen screen, where Qt can show it as it is
     std::optional<QRect> outlined_; // the outline shown now
     bool started_ = false;

@@ -157,7 +157,7 @@ void TImagefrm::ImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int 
 {
     const bool pressed = std::exchange(pressedWhilePlacing_, false);
     // A press on the picture dragged off it is released elsewhere: no place.
-    if (main_ && main_->PlacingCursor && placing_ && pressed && Image->rect().contains(x, y))
+    if (main_ && main_->PlacingCursor && placing_ && pressed && QRect(0, 0, bitmap().width(), bitmap().height()).contains(x, y))
         emit placeClicked(x, y);
 }
 

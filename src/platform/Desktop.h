@@ -96,6 +96,9 @@ public:
     // shape, no moving or confining it).
     virtual bool knowsOtherWindows() const { return true; }
     virtual bool knowsPointer() const { return true; }
+    // Whether one window can cover several monitors (in a Wayland session
+    // a full-screen window takes one output).
+    virtual bool windowsSpanMonitors() const { return true; }
 
     // Top-level windows, topmost first, hidden and minimized ones flagged as
     // such, each with its visible child windows (topmost first).
