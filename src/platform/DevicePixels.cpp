@@ -107,8 +107,8 @@ QPoint toDevice(const QScreen* screen, QPointF logical)
 
 QRect toDevice(const QScreen* screen, const QRect& logical)
 {
-    return QRect(toDevice(screen, QPointF(logical.topLeft())),
-                 toDevice(screen, QPointF(logical.topLeft() + QPoint(logical.width(), logical.height()))));
+    const QPoint end = toDevice(screen, QPointF(logical.topLeft() + QPoint(logical.width(), logical.height())));
+    return QRect(toDevice(screen, QPointF(logical.topLeft())), end - QPoint(1, 1));
 }
 
 QPointF toLogical(const QScreen* screen, QPoint pixel)

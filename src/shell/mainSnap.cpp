@@ -88,7 +88,11 @@ TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
     }
     setStatusBar(info);
 
+    // On the primary monitor from the start: a window made elsewhere would
+    // take that monitor's scale for its frame.
     resize(kOuterWidth, kOuterHeight);
+    if (QGuiApplication::primaryScreen())
+        placeOnScreen();
 }
 
 TScreenfrm::~TScreenfrm()

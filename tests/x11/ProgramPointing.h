@@ -8,6 +8,8 @@
 #include "capture/CustSnap.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace x11test {

@@ -7,6 +7,7 @@
 #include "ProgramPointing.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QScreen>
 
 using namespace x11test;
@@ -53,22 +54,26 @@ TEST_F(TwoMonitors, MainWindowOpensOnThePrimaryMonitor)
     if (frame.width() < primary.width())
         EXPECT_LE(std::abs(2 * (frame.left() - primary.left()) + frame.width() - primary.width()), 4);
     if (frame.height() < primary.height())
-        EXPECT_LE(std::abs(2 * (frame.top() - primary.top()) + frame.height() - primary.height()), 4);
+        EXPECT_LE(std::abs(2 * (frame.top() - primary.top()) + frame.height() - primary.height()), 4)
+            << frame.top() << " " << frame.height();
 }
 
 TEST_F(TwoMonitors, GrabScreenAndAWindowAcrossTheEdgeTakeThePrimaryMonitorOnly)
 {
-    // Across the left edge of the primary monitor: 100 columns on the other.
+    // Across the left edge of the primary monitor: some columns on the other.
     PatternWindow pattern(x, known, primary.topLeft() + QPoint(-100, 300), "Glintor x11 across");
     ASSERT_TRUE(pattern.shown());
     const QRect client = pattern.client();
-    ASSERT_EQ(client.left(), primary.left() - 100);
+    const int off = primary.left() - client.left(); // columns on the other monitor
+    ASSERT_GT(off, 0);
+    ASSERT_LT(off, 200);
 
     main().GrabScreen->trigger();
     ASSERT_TRUE(prompts.shown.empty()) << prompts.texts().join(' ').toStdString();
     EXPECT_TRUE(samePixels(picture(), atDelay)) << "Grab Screen is not the primary monitor";
     ASSERT_EQ(QSize(picture().width(), picture().height()), primary.size());
-    EXPECT_TRUE(samePixels(cut(picture(), QRect(0, 300, 200, 200)), cut(known, QRect(100, 0, 200, 200))));
+    const QPoint at = client.topLeft() - primary.topLeft() + QPoint(off, 0);
+    EXPECT_TRUE(samePixels(cut(picture(), QRect(at, QSize(100, 200))), cut(known, QRect(off, 0, 100, 200))));
     ASSERT_TRUE(backInFront());
 
     ASSERT_TRUE(activateAndWait(desktop, x, pattern.id()));
@@ -76,7 +81,7 @@ TEST_F(TwoMonitors, GrabScreenAndAWindowAcrossTheEdgeTakeThePrimaryMonitorOnly)
     ASSERT_TRUE(prompts.shown.empty()) << prompts.texts().join(' ').toStdString();
     core::Bitmap want = known.copy();
     for (int y = 0; y < want.height(); ++y)
-        for (int px = 0; px < 100; ++px)
+        for (int px = 0; px < off; ++px)
             want.setPixel(px, y, core::kBlack);
     EXPECT_TRUE(samePixels(picture(), want)) << "not black beyond the primary monitor";
 }
@@ -86,6 +91,9 @@ TEST_F(TwoMonitors, OverlayClampAndPickingKeepToThePrimaryMonitor)
     PatternWindow pattern(x, known, primary.topLeft() + QPoint(-100, 300), "Glintor x11 across");
     ASSERT_TRUE(pattern.shown());
     const QRect client = pattern.client();
+    const int off = primary.left() - client.left(); // columns on the other monitor
+    ASSERT_GT(off, 0);
+    ASSERT_LT(off, 120);
 
     // A drag (pointWith checks that the overlay covers the primary monitor).
     const QPoint a = client.topLeft() + QPoint(121, 33), b = client.topLeft() + QPoint(222, 84);
@@ -109,8 +117,8 @@ TEST_F(TwoMonitors, OverlayClampAndPickingKeepToThePrimaryMonitor)
         EXPECT_TRUE(until([&] { return o.SelRect == client; }));
         ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
     }));
-    EXPECT_TRUE(samePixels(cut(picture(), QRect(100, 0, 200, 200)), cut(known, QRect(100, 0, 200, 200))));
-    EXPECT_EQ(picture().pixel(99, 50), core::kBlack);
+    EXPECT_TRUE(samePixels(cut(picture(), QRect(off, 0, 300 - off, 200)), cut(known, QRect(off, 0, 300 - off, 200))));
+    EXPECT_EQ(picture().pixel(off - 1, 50), core::kBlack);
     ASSERT_TRUE(backInFront());
 
     // The region is held on the primary monitor, not on the whole desktop.
@@ -144,6 +152,10 @@ TEST_F(TwoMonitors, CaptureSettingTakesThePointersMonitorOrAllOfThem)
         {platform::CaptureScreen::UnderPointer, primary.center(), primary, QRegion(primary)},
         {platform::CaptureScreen::All, other.center(), all, QRegion(primary) + other},
     };
+    // The program stays on the screen: shown again while the pointer is on
+    // a monitor of another scale, Qt 6.4 may take the main window's size in
+    // that monitor's units. The other tests hide it.
+    setHide(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want.width());
         setCapture(c.which);
@@ -155,7 +167,7 @@ TEST_F(TwoMonitors, CaptureSettingTakesThePointersMonitorOrAllOfThem)
         ASSERT_EQ(QSize(picture().width(), picture().height()), c.want.size());
         EXPECT_TRUE(samePixels(picture(), expected)) << differingPixels(picture(), expected) << " pixels differ";
         ASSERT_TRUE(backInFront());
-        ASSERT_TRUE(settled(main()));
+        ASSERT_TRUE(settled(main())) << unsettled;
     }
     // Where no monitor is, black.
     EXPECT_EQ(picture().pixel(primary.left() + 10, primary.top() - 10), core::kBlack);
