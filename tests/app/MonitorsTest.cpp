@@ -5,6 +5,7 @@
 
 #include "../core/ByteFixtures.h"
 
+#include "app/ScreenFit.h"
 #include "capture/Capture.h"
 #include "capture/CustSnap.h"
 #include "core/image/CursorDraw.h"
@@ -13,7 +14,7 @@
 #include "files/TranspSnap.h"
 #include "platform/DevicePixels.h"
 #include "shell/ConfigSnap.h"
-#include "shell/Program.h"
+#include "shell/ProgramWindows.h"
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
 #include "support/SamePixels.h"

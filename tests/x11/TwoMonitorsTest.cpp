@@ -40,6 +40,20 @@ protected:
         return out;
     }
 
+    // Waits until nothing changes in r any more (the window manager redraws
+    // a frame a moment after the activation moved, say).
+    bool still(const QRect& r)
+    {
+        core::Bitmap last;
+        int same = 0;
+        return waitFor([&] {
+            core::Bitmap now = x.grab(r);
+            same = samePixels(now, last) ? same + 1 : 0;
+            last = std::move(now);
+            return same >= 3;
+        });
+    }
+
     QRect primary, other;
     const core::Bitmap known = noise(300, 200, 7);
 };
@@ -160,6 +174,7 @@ TEST_F(TwoMonitors, CaptureSettingTakesThePointersMonitorOrAllOfThem)
         SCOPED_TRACE(c.want.width());
         setCapture(c.which);
         ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2").arg(c.pointer.x()).arg(c.pointer.y())));
+        ASSERT_TRUE(still(all));
         core::Bitmap expected;
         platform::setSleepFunction([&](int) { expected = shownOf(c.want, c.shown); });
         main().GrabScreen->trigger();
