@@ -56,8 +56,11 @@ void centreOnScreen(QWidget* window, QSize client)
     const QRect screen = availableArea(window);
     const QSize outer = QRect(QPoint(), client).marginsAdded(expectedFrame(window)).size();
     window->resize(client);
-    window->move(screen.left() + (screen.width() - outer.width()) / 2,
-                 screen.top() + (screen.height() - outer.height()) / 2);
+    // A window larger than the screen starts at its top-left.
+    window->move(keptWithin(screen, QRect(QPoint(screen.left() + (screen.width() - outer.width()) / 2,
+                                                 screen.top() + (screen.height() - outer.height()) / 2),
+                                          outer))
+                     .topLeft());
 }
 
 void resizeWithinScreen(QWidget* window, QSize client)
@@ -76,5 +79,10 @@ void CenterOnMain(QWidget* dialog)
     const QRect m = main->frameGeometry();
     // A dialog not shown yet has no frame: expect the one the main window has.
     const QRect d = dialog->geometry().marginsAdded(expectedFrame(dialog));
-    dialog->move(m.left() + m.width() / 2 - d.width() / 2, m.top() + m.height() / 2 - d.height() / 2);
+    const QRect centred(QPoint(m.left() + m.width() / 2 - d.width() / 2, m.top() + m.height() / 2 - d.height() / 2),
+                        d.size());
+    // Wholly on the main window's monitor, however near its edge the main
+    // window is.
+    dialog->setScreen(main->screen());
+    dialog->move(keptWithin(main->screen()->availableGeometry(), centred).topLeft());
 }

@@ -5,11 +5,13 @@
 #include "core/image/CursorDraw.h"
 #include "document/BitmapImage.h"
 #include "platform/Desktop.h"
+#include "platform/DevicePixels.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -87,11 +89,6 @@ QRect spanned(QPoint a, QPoint b)
     return QRect(left, top, std::max(a.x(), b.x()) - left, std::max(a.y(), b.y()) - top);
 }
 
-QRect scaled(const QRectF& r, qreal by)
-{
-    return QRectF(r.x() * by, r.y() * by, r.width() * by, r.height() * by).toAlignedRect();
-}
-
 } // namespace
 
 QRegion outlinePixels(const QRect& r, int pen)
@@ -127,18 +124,15 @@ TCapturefrm::TCapturefrm(core::Bitmap& captureBmp, const CaptureOptions& options
     Hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     Hint->setVisible(mode_.kind == PointingMode::Rectangle && mode_.showCoordinates);
 
-    screen_ = platform::desktop().screenRect();
-    setGeometry(toLocal(QRegion(screen_)).boundingRect());
-    setWindowState(Qt::WindowFullScreen);
+    platform::followPointerExactly();
+    coverScreen();
     winId();
 
     CopyScreen(picture_, options);
     // A desktop that hands out whole pictures knows the screen's size from
     // the picture only.
-    if (const QRect frozen = platform::desktop().screenRect(); frozen != screen_) {
-        screen_ = frozen;
-        setGeometry(toLocal(QRegion(screen_)).boundingRect());
-    }
+    if (platform::desktop().screenRect() != screen_)
+        coverScreen();
     // Qt has no 4-bit images: those parts are widened as they are painted.
     if (picture_.format() != core::PixelFormat::Bpp4)
         view_ = imageView(picture_);
@@ -148,6 +142,32 @@ TCapturefrm::TCapturefrm(core::Bitmap& captureBmp, const CaptureOptions& options
 }
 
 TCapturefrm::~TCapturefrm() { releasePointer(); }
+
+void TCapturefrm::coverScreen()
+{
+    platform::Desktop& desktop = platform::desktop();
+    screen_ = desktop.screenRect();
+    // One monitor: full screen on it. Several: one window over them all, at
+    // the scale of the one in the middle; where a window cannot span
+    // monitors, the primary one.
+    const auto monitors = desktop.monitors();
+    auto one = std::find_if(monitors.begin(), monitors.end(), [&](const platform::Monitor& m) { return m.rect == screen_; });
+    if (one == monitors.end() && !desktop.windowsSpanMonitors())
+        one = monitors.begin();
+    if (one != monitors.end()) {
+        covered_ = one->rect;
+        QScreen* on = platform::screenOf(*one);
+        setScreen(on);
+        setGeometry(platform::toLogical(on, covered_));
+        setWindowState(Qt::WindowFullScreen);
+    } else {
+        covered_ = screen_;
+        QScreen* on = platform::screenAt(screen_.center());
+        setScreen(on);
+        setGeometry(platform::toLogical(on, screen_));
+        setWindowState(Qt::WindowNoState);
+    }
+}
 
 bool TCapturefrm::GetClientRectEx(platform::WindowId Wnd, QRect& Rect)
 {
@@ -190,7 +210,8 @@ void TCapturefrm::showEvent(QShowEvent* event)
     case PointingMode::Rectangle:
         if (Hint->isVisible()) {
             const QPoint at = desktop.cursorPos();
-            Hint->setText(tr("x - %1, y - %2").arg(QString::number(at.x()), QString::number(at.y())));
+            const QPoint shown = at - screen_.topLeft();
+            Hint->setText(tr("x - %1, y - %2").arg(QString::number(shown.x()), QString::number(shown.y())));
             Hint->adjustSize();
             placeHint(at + QPoint(1, 1));
         }
@@ -280,53 +301,43 @@ void TCapturefrm::setOutline(const QRect& r)
 void TCapturefrm::placeHint(QPoint at)
 {
     // Beside the pointer, but never off the screen.
-    const qreal dpr = devicePixelRatioF();
-    const QPoint local(int(at.x() / dpr), int(at.y() / dpr));
+    const QPoint local = platform::localOf(this, at - covered_.topLeft()).toPoint();
     Hint->move(std::max(0, std::min(local.x(), width() - Hint->width())),
                std::max(0, std::min(local.y(), height() - Hint->height())));
 }
 
-QPoint TCapturefrm::toScreen(QPointF local) const
+QPoint TCapturefrm::toScreen(const QMouseEvent* event) const
 {
-    const qreal dpr = devicePixelRatioF();
-    return QPoint(int(std::floor(local.x() * dpr)), int(std::floor(local.y() * dpr)));
+    return covered_.topLeft() + platform::pixelOf(this, event);
 }
 
 QRegion TCapturefrm::toLocal(const QRegion& pixels) const
 {
-    const qreal dpr = devicePixelRatioF();
-    if (dpr == 1.0)
-        return pixels;
-    QRegion out;
-    for (const QRect& r : pixels)
-        out += scaled(r, 1.0 / dpr);
-    return out;
+    return platform::localCovering(this, pixels.translated(-covered_.topLeft()));
 }
 
 void TCapturefrm::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    const qreal dpr = devicePixelRatioF();
-    p.scale(1.0 / dpr, 1.0 / dpr); // screen pixels from here on
-    QRegion dirty;
-    for (const QRect& r : event->region())
-        dirty += scaled(r, dpr);
+    platform::paintInPixels(p, this); // the window's pixels from here on
+    const QRegion dirty = platform::pixelsOf(this, event->region());
+    // A window pixel plus this is the picture's pixel.
+    const QPoint shift = covered_.topLeft() - screen_.topLeft();
     const QRect picture(0, 0, picture_.width(), picture_.height());
     for (const QRect& r : dirty) {
-        const QRect area = r.intersected(picture);
+        const QRect area = r.translated(shift).intersected(picture);
         if (!area.isEmpty()) {
             if (!view_.isNull())
-                p.drawImage(area.topLeft(), view_, area);
+                p.drawImage(area.topLeft() - shift, view_, area);
             else
-                p.drawImage(area.topLeft(), widenedPart(picture_, area));
+                p.drawImage(area.topLeft() - shift, widenedPart(picture_, area));
         }
-        if (area != r)
-            for (const QRect& rest : QRegion(r).subtracted(area))
-                p.fillRect(rest, Qt::black);
+        for (const QRect& rest : QRegion(r).subtracted(area.translated(-shift)))
+            p.fillRect(rest, Qt::black);
     }
     if (outlined_) {
         p.setCompositionMode(QPainter::RasterOp_NotDestination);
-        for (const QRect& r : outlinePixels(*outlined_, penWidth()).intersected(dirty))
+        for (const QRect& r : outlinePixels(*outlined_, penWidth()).translated(-covered_.topLeft()).intersected(dirty))
             p.fillRect(r, Qt::black);
     }
 }
@@ -335,17 +346,18 @@ void TCapturefrm::mousePressEvent(QMouseEvent* event)
 {
     if (mode_.kind != PointingMode::Rectangle || event->button() != Qt::LeftButton)
         return;
-    const QPoint at = toScreen(event->position());
+    const QPoint at = toScreen(event);
     Dragging = true;
     StartX = at.x();
     StartY = at.y();
 }
 
-void TCapturefrm::mouseMoveEvent(QMouseEvent* event) { FormMouseMove(toScreen(event->position())); }
+void TCapturefrm::mouseMoveEvent(QMouseEvent* event) { FormMouseMove(toScreen(event)); }
 
 void TCapturefrm::FormMouseMove(QPoint at)
 {
-    const int X = at.x(), Y = at.y();
+    // Counted from the screen's top-left pixel, as the picture is.
+    const int X = at.x() - screen_.x(), Y = at.y() - screen_.y();
     QString readOut = tr("x - %1, y - %2").arg(QString::number(X), QString::number(Y));
     if (Dragging) {
         BandShown = true;
@@ -375,7 +387,7 @@ void TCapturefrm::mouseReleaseEvent(QMouseEvent* event)
 {
     if (Dragging) {
         Dragging = false;
-        const QPoint at = toScreen(event->position()), start(StartX, StartY);
+        const QPoint at = toScreen(event), start(StartX, StartY);
         // A click, or a drag back to where it began: the whole screen.
         SelRect = at == start ? screen_ : spanned(start, at);
         setOutline(QRect());

@@ -91,7 +91,7 @@ public:
     bool BandShown = false;
     int StartX = 0;
     int StartY = 0;
-    QRect SelRect;                // the choice, screen pixels
+    QRect SelRect;                // the choice, in the desktop's pixels
     platform::WindowId HotWnd = 0;
     QPoint MousePos;
 
@@ -128,13 +128,16 @@ private:
     void confinePointer();
     void releasePointer();
     void placeHint(QPoint at);
-    // Between the screen's pixels and the window's own coordinates.
-    QPoint toScreen(QPointF local) const;
+    // Covers the screen as the desktop now has it.
+    void coverScreen();
+    // Between the desktop's pixels and the window's own coordinates.
+    QPoint toScreen(const QMouseEvent* event) const;
     QRegion toLocal(const QRegion& pixels) const;
 
     core::Bitmap& picture_;
     PointingMode mode_;
-    QRect screen_;
+    QRect screen_;                  // the screen, in the desktop's pixels
+    QRect covered_;                 // what the window covers of it
     QImage view_;                   // the frozen screen, where Qt can show it as it is
     std::optional<QRect> outlined_; // the outline shown now
     bool started_ = false;

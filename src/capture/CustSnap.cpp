@@ -120,10 +120,7 @@ TCustfrm::TCustfrm(QWidget* parent)
     layout->addWidget(Bevel1);
     layout->addLayout(buttons);
 
-    // FormCreate: a region must leave at least one pixel of the screen out.
-    const QRect screen = platform::desktop().screenRect();
-    heightb->setRange(0, std::max(screen.height() - 1, 0));
-    widthb->setRange(0, std::max(screen.width() - 1, 0));
+    fitToScreen();
     heightb->setValue(kIconSize);
     widthb->setValue(kIconSize);
     iconItem->setChecked(true);
@@ -142,6 +139,13 @@ TCustfrm::TCustfrm(QWidget* parent)
 
     // Client area 256 x 152, or larger where the desktop's font needs room.
     setFixedSize(sizeHint().expandedTo(QSize(256, 152)));
+}
+
+void TCustfrm::fitToScreen()
+{
+    const QRect screen = platform::desktop().screenRect();
+    heightb->setRange(0, std::max(screen.height() - 1, 0));
+    widthb->setRange(0, std::max(screen.width() - 1, 0));
 }
 
 QSize TCustfrm::regionSize() const { return QSize(widthb->typedValue(), heightb->typedValue()); }

@@ -53,6 +53,9 @@ public:
 
     // The region's size as the fields give it now.
     QSize regionSize() const;
+    // Limits the fields to the screen as the capture commands take it
+    // now: a region must leave at least one pixel of it out.
+    void fitToScreen();
 
 public slots:
     // The change handler of both fields; the source tells them apart.

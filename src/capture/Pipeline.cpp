@@ -16,6 +16,7 @@ void sleepDelay(const CaptureOptions& options) { platform::sleepMs(std::max(opti
 CaptureSession::CaptureSession(QWidget& mainWindow, core::Bitmap& captureBmp, const CaptureOptions& options)
     : main_(&mainWindow), captureBmp_(captureBmp)
 {
+    platform::desktop().chooseCaptureScreen(options.screen);
     if (!options.hideProgram)
         return;
     mainWindow.hide();

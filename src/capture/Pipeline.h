@@ -3,6 +3,7 @@
 // the guarantee it runs under.
 
 #include "core/image/Bitmap.h"
+#include "platform/Desktop.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,7 @@ struct CaptureOptions {
     int delayMs = 0;
     core::PixelFormat depth = core::PixelFormat::Bpp32; // the capture bitmap's format
     bool includeCursor = false;
+    platform::CaptureScreen screen = platform::CaptureScreen::Primary; // "Capture:"
 };
 
 // The delay field's text in milliseconds: a plain decimal integer, else
@@ -26,8 +28,8 @@ int delayFromText(const QString& text);
 // repaint.
 void sleepDelay(const CaptureOptions& options);
 
-// The guarantee a capture runs under. On entry the main window is hidden
-// when the options ask for it, and the capture goes on only once the window
+// The guarantee a capture runs under. On entry the screen is chosen as the
+// options say, and the main window is hidden when the options ask for it, and the capture goes on only once the window
 // is off the screen. On exit, however the capture ends, the capture bitmap
 // is released and the main window is shown again and brought to the front,
 // also when it was not hidden.

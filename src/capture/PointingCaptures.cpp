@@ -5,6 +5,7 @@
 #include "capture/SessionLimits.h"
 #include "capture/WndFromPt.h"
 #include "document/ChldSnap.h"
+#include "platform/Desktop.h"
 
 #include <optional>
 
@@ -24,7 +25,8 @@ void pointAndCut(QWidget& mainWindow, core::Bitmap& captureBmp, const CaptureOpt
         snapshot.emplace(platform::WindowId(overlay.winId()));
     if (overlay.exec() != QDialog::Accepted)
         return;
-    const QRect r = chosen(overlay, mode);
+    // The picture's (0,0) is the screen's top-left pixel.
+    const QRect r = chosen(overlay, mode).translated(-platform::desktop().screenRect().topLeft());
     captureBmp.cut({r.x(), r.y(), r.width(), r.height()});
     NewImageWindow(std::move(captureBmp));
 }

@@ -4,6 +4,7 @@
 #include "app/UserPrompts.h"
 #include "app/Workspace.h"
 #include "document/ImageControl.h"
+#include "platform/DevicePixels.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -97,16 +98,19 @@ void TImagefrm::updateHint()
 {
     // One fill for all four: a "%1" in the file name stays as it is.
     setHint(tr("%1 - Width: %2, Height: %3, Colors: %4")
-                .arg(fileNamePart(), QString::number(Image->width()), QString::number(Image->height()),
+                .arg(fileNamePart(), QString::number(bitmap().width()), QString::number(bitmap().height()),
                      QString::number(ColorCount)));
 }
 
 void TImagefrm::fitToImage()
 {
     ensurePolished();
-    // The frame and title bar are the sub-window's contents margins.
+    // The picture's logical size is what covers its pixels at the scale
+    // the window shows at; the frame and title bar are the sub-window's
+    // contents margins.
+    const QSize picture = platform::sizeCovering(Image, QSize(bitmap().width(), bitmap().height()));
     const QMargins m = contentsMargins();
-    resize(Image->width() + m.left() + m.right(), Image->height() + m.top() + m.bottom());
+    resize(picture.width() + m.left() + m.right(), picture.height() + m.top() + m.bottom());
 }
 
 bool TImagefrm::FormCloseQuery()
@@ -151,7 +155,8 @@ void TImagefrm::ImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int 
 {
     const bool pressed = std::exchange(pressedWhilePlacing_, false);
     // A press on the picture dragged off it is released elsewhere: no place.
-    if (main_ && main_->placingCursor() && placing_ && pressed && Image->rect().contains(x, y))
+    if (main_ && main_->placingCursor() && placing_ && pressed &&
+        QRect(0, 0, bitmap().width(), bitmap().height()).contains(x, y))
         emit placeClicked(x, y);
 }
 
@@ -174,12 +179,9 @@ void TImagefrm::endPlacing()
 
 QRect TImagefrm::clientRectOnScreen() const
 {
-    const QWidget* client = widget();
-    QRect area(client->mapToGlobal(QPoint(0, 0)), client->size());
-    if (main_) {
-        const QWidget* shown = main_->imageArea()->viewport();
-        area &= QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size());
-    }
+    QRect area = platform::deviceRectOf(widget());
+    if (main_)
+        area &= platform::deviceRectOf(main_->imageArea()->viewport());
     return area;
 }
 

@@ -68,8 +68,9 @@ public:
     void beginPlacing();
     void endPlacing();
     bool placing() const { return placing_; }
-    // The client area on the screen, where the picture and its scroll bars
-    // are, cut to the part the main window shows.
+    // The client area on the screen, in the desktop's pixels, where the
+    // picture and its scroll bars are, cut to the part the main window
+    // shows.
     QRect clientRectOnScreen() const;
 
 signals:

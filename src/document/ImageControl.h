@@ -1,7 +1,8 @@
 #pragma once
 // The picture control of an image window: shows a bitmap at its natural
-// size at the top-left corner, optionally with its transparent colour
-// showing the background.
+// size at the top-left corner, each of its pixels on one pixel of the
+// screen, optionally with its transparent colour showing the background.
+// Mouse positions are the picture's pixels.
 
 #include "core/image/Bitmap.h"
 
@@ -33,6 +34,7 @@ signals:
     void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -40,6 +42,7 @@ protected:
 
 private:
     void refreshView();
+    void fitToPixels();
 
     core::Bitmap bitmap_;
     quint64 revision_ = 0;

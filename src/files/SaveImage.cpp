@@ -109,8 +109,8 @@ void saveAsJpeg(QWidget* parent, FileDialogRequest& dialog, TImagefrm* window, c
     shown.setTransparentColor(std::nullopt);
     showSaved(window, std::move(shown));
     window->setHint(SaveImage::tr("%1 - Width: %2, Height: %3, ")
-                        .arg(window->fileNamePart(), QString::number(window->Image->width()),
-                             QString::number(window->Image->height())));
+                        .arg(window->fileNamePart(), QString::number(window->bitmap().width()),
+                             QString::number(window->bitmap().height())));
 }
 
 void saveAsGif(QWidget* parent, FileDialogRequest& dialog, TImagefrm* window, const TImgFormat& options)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -36,6 +37,66 @@ core::PixelFormat displayPixelFormat()
     default:
         return core::PixelFormat::Bpp32;
     }
+}
+
+QRect Desktop::primaryMonitor() { return monitors().front().rect; }
+
+void Desktop::chooseCaptureScreen(CaptureScreen which)
+{
+    choice_ = which;
+    chosen_ = true;
+    refreshCaptureScreen();
+}
+
+void Desktop::refreshCaptureScreen()
+{
+    const std::vector<Monitor> all = monitors();
+    QRegion shown(all.front().rect);
+    if (choice_ == CaptureScreen::All) {
+        for (const Monitor& m : all)
+            shown += m.rect;
+    } else if (choice_ == CaptureScreen::UnderPointer && knowsPointer()) {
+        const QPoint pointer = cursorPos();
+        const auto under = std::find_if(all.begin(), all.end(), [&](const Monitor& m) { return m.rect.contains(pointer); });
+        if (under != all.end())
+            shown = QRegion(under->rect);
+    }
+    shown_ = shown;
+    screen_ = shown.boundingRect();
+}
+
+QRect Desktop::screenRect()
+{
+    if (!chosen_)
+        refreshCaptureScreen();
+    return screen_;
+}
+
+QRegion Desktop::screenRegion()
+{
+    if (!chosen_)
+        refreshCaptureScreen();
+    return shown_;
+}
+
+void Desktop::readScreen(const QRect& area, const ScreenBand& use)
+{
+    const QRegion dark = QRegion(area).subtracted(screenRegion());
+    if (dark.isEmpty()) {
+        readPixels(area, use);
+        return;
+    }
+    // What lies beyond the monitors of the screen is black, whatever the
+    // desktop holds there (another monitor, or none).
+    readPixels(area, [&](const core::PixelRows32& rows, int top) {
+        const QRect band(area.x(), area.y() + top, rows.width(), rows.height());
+        for (const QRect& r : dark.intersected(band)) {
+            const std::size_t left = std::size_t(r.x() - band.x()) * 4, bytes = std::size_t(r.width()) * 4;
+            for (int y = r.y() - band.y(); y < r.y() - band.y() + r.height(); ++y)
+                std::memset(rows.row(y) + left, 0, bytes);
+        }
+        use(rows, top);
+    });
 }
 
 core::Bitmap Desktop::grabScreen(const QRect& area)

@@ -10,6 +10,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <cstdint>
@@ -33,28 +34,60 @@ struct WindowInfo {
     std::vector<WindowInfo> children; // topmost first
 };
 
+// One monitor: where it shows on the desktop, in the desktop's own pixels
+// (on X11, the root window's coordinates).
+struct Monitor {
+    QString name; // as the window system names it (a RandR output, a Qt screen)
+    QRect rect;
+    bool primary = false;
+};
+
+// Which monitors the capture commands take as "the screen".
+enum class CaptureScreen {
+    Primary = 0,      // the primary monitor
+    UnderPointer = 1, // the monitor the pointer is on
+    All = 2,          // every monitor: their bounding box, black where none is
+};
+
 class Desktop {
 public:
     virtual ~Desktop() = default;
 
-    // The whole screen, in screen pixels.
-    virtual QRect screenRect() const = 0;
+    // The monitors, the primary one first: the one the window system marks
+    // primary, else the first it lists. Never empty.
+    virtual std::vector<Monitor> monitors() = 0;
+    // The primary monitor's rectangle.
+    QRect primaryMonitor();
+
+    // Fixes "the screen" of the capture commands, with the monitors as they
+    // are now (the pointer's monitor: where the pointer is now). Until a
+    // choice is made, the screen is the primary monitor.
+    void chooseCaptureScreen(CaptureScreen which);
+    // The screen, in the desktop's pixels; its top-left pixel is (0,0) of a
+    // capture of the screen.
+    QRect screenRect();
+    // The part of screenRect that monitors show (all of it, unless every
+    // monitor is taken and they leave gaps).
+    QRegion screenRegion();
+
     // Bits per pixel of the display's pixels (32 on a depth-24 X display).
     virtual int displayBitsPerPixel() const = 0;
-    // Pixels of an area of the screen, handed to `use` band by band, top to
+    // Pixels of an area of the desktop, handed to `use` band by band, top to
     // bottom, each as soon as it has arrived (so that the caller works on
     // one while the next is on its way): 32-bit rows of the area's width,
     // `top` being the first one's row in the area. The part outside the
-    // screen is black. The rows are the desktop's own memory, filled again
-    // by the next read: `use` may change them but must not keep them.
+    // screen (screenRegion) is black. The rows are the desktop's own memory,
+    // filled again by the next read: `use` may change them but must not
+    // keep them.
     using ScreenBand = std::function<void(const core::PixelRows32& rows, int top)>;
-    virtual void readScreen(const QRect& area, const ScreenBand& use) = 0;
+    void readScreen(const QRect& area, const ScreenBand& use);
     // The same pixels as a 32-bit bitmap.
     core::Bitmap grabScreen(const QRect& area);
-    // A desktop that can only hand out a picture of the whole screen, taken
-    // at one moment (a Wayland session's screenshot portal), takes it here:
-    // screenRect then gives its size, and the next readScreen reads from it.
-    // A desktop that reads the screen live has nothing to do.
+    // A desktop that can only hand out a picture of the whole desktop, taken
+    // at one moment (a Wayland session's screenshot portal), takes it here;
+    // the next readScreen reads from it, and the monitors are those of the
+    // picture (the screen is chosen again among them). A desktop that reads
+    // the screen live has nothing to do.
     virtual void freezeScreen() {}
 
     // What the session lets a program see beyond its own windows. A Wayland
@@ -63,6 +96,9 @@ public:
     // shape, no moving or confining it).
     virtual bool knowsOtherWindows() const { return true; }
     virtual bool knowsPointer() const { return true; }
+    // Whether one window can cover several monitors (in a Wayland session
+    // a full-screen window takes one output).
+    virtual bool windowsSpanMonitors() const { return true; }
 
     // Top-level windows, topmost first, hidden and minimized ones flagged as
     // such, each with its visible child windows (topmost first).
@@ -101,6 +137,20 @@ public:
     // it, without waiting; done tells later, from the event loop, whether
     // that worked.
     virtual void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) = 0;
+
+protected:
+    // The backend's pixels of an area, as readScreen hands them on; only
+    // what lies outside the whole desktop need be black.
+    virtual void readPixels(const QRect& area, const ScreenBand& use) = 0;
+    // Works out the chosen screen again (a frozen picture changes the
+    // monitors).
+    void refreshCaptureScreen();
+
+private:
+    CaptureScreen choice_ = CaptureScreen::Primary;
+    bool chosen_ = false;
+    QRect screen_;
+    QRegion shown_;
 };
 
 // The desktop the program uses. Start-up installs the real one; tests

@@ -8,9 +8,17 @@ namespace platform {
 
 FakeDesktop::FakeDesktop() : screen(1280, 800, core::PixelFormat::Bpp32) {}
 
-QRect FakeDesktop::screenRect() const { return QRect(0, 0, screen.width(), screen.height()); }
+std::vector<Monitor> FakeDesktop::monitors()
+{
+    if (monitorList.empty())
+        return {Monitor{QStringLiteral("fake"), QRect(0, 0, screen.width(), screen.height()), true}};
+    // The primary one first, as a real desktop lists them.
+    std::vector<Monitor> out = monitorList;
+    std::stable_partition(out.begin(), out.end(), [](const Monitor& m) { return m.primary; });
+    return out;
+}
 
-void FakeDesktop::readScreen(const QRect& area, const ScreenBand& use)
+void FakeDesktop::readPixels(const QRect& area, const ScreenBand& use)
 {
     grabs.push_back(area);
     if (onRead)

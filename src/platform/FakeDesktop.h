@@ -14,7 +14,8 @@ public:
     FakeDesktop();
 
     // Scripted state.
-    core::Bitmap screen;                      // 32 bit; its size is the screen's
+    core::Bitmap screen;                      // 32 bit: the whole desktop, from (0,0)
+    std::vector<Monitor> monitorList;         // none: one monitor, the whole picture
     std::vector<WindowInfo> windows;          // topmost first
     std::optional<WindowInfo> foreground;
     QPoint pointer;
@@ -41,9 +42,9 @@ public:
     int drawingWaits = 0;
     int windowQueries = 0;                    // calls of windowNow
 
-    QRect screenRect() const override;
+    std::vector<Monitor> monitors() override;
     int displayBitsPerPixel() const override { return 32; }
-    void readScreen(const QRect& area, const ScreenBand& use) override;
+    void readPixels(const QRect& area, const ScreenBand& use) override;
     std::vector<WindowInfo> windowSnapshot() override { return windows; }
     std::optional<WindowInfo> foregroundWindow() override { return foreground; }
     std::optional<WindowInfo> windowNow(WindowId window) override;

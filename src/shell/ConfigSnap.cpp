@@ -8,6 +8,7 @@
 #include "shell/RegSnap.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -76,6 +77,13 @@ TConfigfrm::TConfigfrm(QWidget* parent)
     delayRow->addWidget(new QLabel(tr("(milli seconds)"), generalGroup));
     delayRow->addStretch();
     gl->addLayout(delayRow);
+    gl->addSpacing(8);
+    capture = new QComboBox(generalGroup);
+    capture->addItems({tr("Primary screen"), tr("Screen under the mouse pointer"), tr("All screens")});
+    auto* captureLabel = new QLabel(tr("Capture:"), generalGroup);
+    captureLabel->setBuddy(capture);
+    gl->addWidget(captureLabel);
+    gl->addWidget(capture);
     gl->addStretch();
     auto* generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(generalGroup);

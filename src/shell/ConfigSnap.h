@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -37,6 +38,9 @@ public:
     QCheckBox* confirm = nullptr;
     QCheckBox* coords = nullptr;
     DelayEdit* Delay = nullptr;
+    // "Capture:": which monitors the capture commands take; the item's
+    // index is the stored value (platform::CaptureScreen).
+    QComboBox* capture = nullptr;
     HotKeyEdit* Scrn = nullptr;
     HotKeyEdit* rec = nullptr;
     HotKeyEdit* wnd = nullptr;

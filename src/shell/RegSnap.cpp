@@ -10,6 +10,7 @@
 #include "shell/mainSnap.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 
 #include <array>
@@ -38,6 +39,9 @@ constexpr int kDefaultHideprog = 1;
 constexpr int kDefaultConfirm = 0;
 constexpr int kDefaultCoords = 1;
 constexpr int kDefaultTime = 1500;
+// "Capture" is stored only when it is not the primary screen: a settings
+// file without it reads as before it existed.
+constexpr const char* kCaptureValue = "Capture";
 
 int readInt(const QSettings& s, const char* name, int fallback)
 {
@@ -55,6 +59,25 @@ void writeInt(QSettings& s, const char* name, int value)
     if (s.status() != QSettings::NoError)
         throwError<ERegistryException>(
             QCoreApplication::translate("Settings", "Failed to set data for '%1'").arg(QLatin1String(name)));
+}
+
+void setCaptureScreen(int value)
+{
+    QComboBox* box = program().Configfrm->capture;
+    box->setCurrentIndex(value >= 0 && value < box->count() ? value : 0);
+}
+
+void writeCaptureScreen(QSettings& s, int value)
+{
+    if (value != 0) {
+        writeInt(s, kCaptureValue, value);
+        return;
+    }
+    s.remove(QLatin1String(kCaptureValue));
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        throwError<ERegistryException>(
+            QCoreApplication::translate("Settings", "Failed to set data for '%1'").arg(QLatin1String(kCaptureValue)));
 }
 
 void setShortcut(const HotKeyRow& row, int code)
@@ -86,6 +109,7 @@ void LoadSettings()
     c.confirm->setChecked(readInt(*s, "Confirm", kDefaultConfirm) != 0);
     c.coords->setChecked(readInt(*s, "Coords", kDefaultCoords) != 0);
     c.Delay->setText(QString::number(std::max(0, readInt(*s, "Time", kDefaultTime))));
+    setCaptureScreen(readInt(*s, kCaptureValue, 0));
     s->beginGroup(QLatin1String(kHotKeysGroup));
     for (const HotKeyRow& row : kHotKeys) {
         // A number that is no combination could never fire: none.
@@ -106,6 +130,8 @@ void WriteDefaultSettings(QSettings& s)
     c.coords->setChecked(true);
     writeInt(s, "Time", kDefaultTime);
     c.Delay->setText(QString::number(kDefaultTime));
+    writeCaptureScreen(s, 0);
+    setCaptureScreen(0);
     s.beginGroup(QLatin1String(kHotKeysGroup));
     for (const HotKeyRow& row : kHotKeys) {
         writeInt(s, row.value, row.defaultCode);
@@ -122,6 +148,7 @@ void SaveSettings()
     writeInt(*s, "Confirm", c.confirm->isChecked() ? 1 : 0);
     writeInt(*s, "Coords", c.coords->isChecked() ? 1 : 0);
     writeInt(*s, "Time", StrToInt(c.Delay->text()));
+    writeCaptureScreen(*s, c.capture->currentIndex());
     s->beginGroup(QLatin1String(kHotKeysGroup));
     for (const HotKeyRow& row : kHotKeys) {
         const int code = (c.*row.field)->hotKey();

@@ -1,6 +1,6 @@
 #pragma once
-// The stored settings: four capture settings and the key combinations of
-// the seven capture commands, every value an integer. They live in the
+// The stored settings: four capture settings, the capture screen and the
+// key combinations of the seven capture commands, every value an integer. They live in the
 // configuration dialog's controls and the capture menu's shortcuts.
 
 #include <QSettings>

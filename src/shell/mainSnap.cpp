@@ -20,6 +20,7 @@
 #include "files/SaveImage.h"
 #include "gif/GIFImage.h"
 #include "platform/Desktop.h"
+#include "platform/DevicePixels.h"
 #include "shell/AboutSnap.h"
 #include "shell/ConfigSnap.h"
 #include "shell/KeyRouter.h"
@@ -29,6 +30,7 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -36,6 +38,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -88,7 +91,11 @@ TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
     }
     setStatusBar(info);
 
+    // On the primary monitor from the start: a window made elsewhere would
+    // take that monitor's scale for its frame.
     resize(kOuterWidth, kOuterHeight);
+    if (QGuiApplication::primaryScreen())
+        placeOnScreen();
 }
 
 TScreenfrm::~TScreenfrm()
@@ -329,12 +336,19 @@ capture::CaptureOptions TScreenfrm::captureOptions() const
         o.hideProgram = config->hideprog->isChecked();
         o.delayMs = capture::delayFromText(config->Delay->text());
     }
+    o.screen = captureScreen();
     o.depth = Monochrome1->isChecked()   ? core::PixelFormat::Bpp1
               : N16colors1->isChecked()  ? core::PixelFormat::Bpp4
               : N256colors1->isChecked() ? core::PixelFormat::Bpp8
                                          : platform::displayPixelFormat();
     o.includeCursor = Include->isChecked();
     return o;
+}
+
+platform::CaptureScreen TScreenfrm::captureScreen() const
+{
+    const TConfigfrm* config = program().Configfrm;
+    return config ? platform::CaptureScreen(config->capture->currentIndex()) : platform::CaptureScreen::Primary;
 }
 
 void TScreenfrm::GrabScreenClick(QObject*)
@@ -382,7 +396,10 @@ void TScreenfrm::CustomRegion1Click(QObject*)
 {
     runCommand([this] {
         // Cancelling the dialog ends the command before anything is hidden.
+        // Its limits are those of the screen the capture will take.
         TCustfrm* dialog = program().Custfrm;
+        platform::desktop().chooseCaptureScreen(captureScreen());
+        dialog->fitToScreen();
         CenterOnMain(dialog);
         if (dialog->exec() != QDialog::Accepted)
             return;
@@ -516,11 +533,18 @@ QMargins TScreenfrm::frameMargins() const
 
 void TScreenfrm::placeOnScreen()
 {
-    // Outer size 516 x 381, centred on the screen.
+    // Outer size 516 x 381, centred on the primary monitor; where the
+    // screen is smaller, as much as it holds, from its top-left.
+    QScreen* on = platform::screenOf(platform::desktop().monitors().front());
+    setScreen(on);
+    const QRect screen = on->geometry(), room = on->availableGeometry();
     const QMargins frame = frameMargins();
-    resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
-    const QRect screen = platform::desktop().screenRect();
-    move(screen.left() + (screen.width() - kOuterWidth) / 2, screen.top() + (screen.height() - kOuterHeight) / 2);
+    const QSize outer = QSize(kOuterWidth, kOuterHeight).boundedTo(room.size());
+    resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+    const QRect centred(QPoint(screen.left() + (screen.width() - outer.width()) / 2,
+                               screen.top() + (screen.height() - outer.height()) / 2),
+                        outer);
+    move(keptWithin(room, centred).topLeft());
 }
 
 void TScreenfrm::awaitFrame(int attempt)

@@ -142,6 +142,8 @@ public:
     // controls and the check marks of the Options menu. Throws
     // EConvertError when the delay is not a number.
     capture::CaptureOptions captureOptions() const;
+    // The "Capture:" setting as the configuration dialog holds it.
+    platform::CaptureScreen captureScreen() const;
 
     int GetColorCount(const core::Bitmap& bitmap) const override;
     void CheckAutosize(TImagefrm* window) const override;

@@ -571,6 +571,22 @@
       <translation>（毫秒）</translation>
     </message>
     <message>
+      <source>Primary screen</source>
+      <translation>主要螢幕</translation>
+    </message>
+    <message>
+      <source>Screen under the mouse pointer</source>
+      <translation>滑鼠指標所在的螢幕</translation>
+    </message>
+    <message>
+      <source>All screens</source>
+      <translation>所有螢幕</translation>
+    </message>
+    <message>
+      <source>Capture:</source>
+      <translation>擷取範圍：</translation>
+    </message>
+    <message>
       <source>General</source>
       <translation>一般</translation>
     </message>

@@ -8,7 +8,9 @@
 #include "support/AppFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -303,4 +305,51 @@ TEST_F(Settings, ReturnAndEscapeInAHotKeyFieldGoToTheDialog)
     EXPECT_EQ(c.rec->hotKey(), 0);
     EXPECT_TRUE(c.isVisible());
     c.hide();
+}
+
+TEST_F(Settings, CaptureScreenIsStoredOnlyWhenItIsNotThePrimaryScreen)
+{
+    start();
+    QComboBox* box = config().capture;
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0), "Primary screen");
+    EXPECT_EQ(box->itemText(1), "Screen under the mouse pointer");
+    EXPECT_EQ(box->itemText(2), "All screens");
+    bool labelled = false;
+    for (const QLabel* l : config().findChildren<QLabel*>())
+        labelled |= l->text() == "Capture:" && l->buddy() == box;
+    EXPECT_TRUE(labelled);
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(main().captureOptions().screen, platform::CaptureScreen::Primary);
+
+    // Stored as a new value beside the others; the primary screen is its
+    // absence, so that older settings files read as they did.
+    for (int choice : {2, 1}) {
+        box->setCurrentIndex(choice);
+        ok();
+        Values want = kDefaults;
+        want["Capture"] = choice;
+        EXPECT_EQ(stored(), want);
+        box->setCurrentIndex(0);
+        LoadSettings();
+        EXPECT_EQ(box->currentIndex(), choice);
+        EXPECT_EQ(main().captureOptions().screen, platform::CaptureScreen(choice));
+    }
+    box->setCurrentIndex(0);
+    ok();
+    EXPECT_EQ(stored(), kDefaults);
+
+    // A value that names no choice reads as the primary screen.
+    for (int bad : {3, -1}) {
+        store({{"Capture", bad}});
+        LoadSettings();
+        EXPECT_EQ(box->currentIndex(), 0) << bad;
+    }
+    // Defaults removes it.
+    store({{"Capture", 2}});
+    LoadSettings();
+    prompts.answers = {true};
+    config().defClick();
+    EXPECT_EQ(stored(), kDefaults);
+    EXPECT_EQ(box->currentIndex(), 0);
 }

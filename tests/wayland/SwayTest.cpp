@@ -23,12 +23,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QComboBox>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -222,6 +225,124 @@ TEST_F(Sway, CommandsTheSessionForbidsSayWhyAndMakeNothing)
         EXPECT_TRUE(m.isVisible());
     }
     EXPECT_FALSE(m.Include->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+// grim's picture of one output, at the output's own scale.
+core::Bitmap grimOutput(const QString& name)
+{
+    QProcess p;
+    p.start(QStringLiteral("grim"), {QStringLiteral("-o"), name, QStringLiteral("-t"), QStringLiteral("ppm"),
+                                     QStringLiteral("-")});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {};
+    const QImage image = QImage::fromData(p.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB32);
+    core::Bitmap out(image.width(), image.height(), core::PixelFormat::Bpp32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            out.setPixel(x, y, core::fromXrgb(image.pixel(x, y)));
+    return out;
+}
+
+// Two outputs, one at scale 2 (sway-session.sh with SWAY_SECOND_OUTPUT),
+// both showing noise: the primary output (Qt's first) and every output
+// are taken at their own pixels, as grim takes each of them.
+class SwayTwoOutputs : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || QGuiApplication::screens().size() != 2)
+            GTEST_SKIP() << "needs the two outputs of sway-session.sh with SWAY_SECOND_OUTPUT";
+        AppFixture::SetUp();
+        platform::setDesktop(&portal);
+        for (const QScreen* s : QGuiApplication::screens())
+            before[s->name()] = grimOutput(s->name());
+        primary = QGuiApplication::primaryScreen()->name();
+        ASSERT_FALSE(before[primary].empty());
+        start();
+        ASSERT_TRUE(waitFor([&] { return !samePixels(grimOutput(primary), before[primary]); }))
+            << "the main window did not show";
+        program().Configfrm->hideprog->setChecked(true);
+    }
+
+    const core::Bitmap& picture() const
+    {
+        static const core::Bitmap none;
+        const auto windows = main().imageWindows();
+        return windows.empty() ? none : windows.front()->bitmap();
+    }
+
+    platform::PortalDesktop portal{10000};
+    std::map<QString, core::Bitmap> before; // each output before the program started
+    QString primary;
+};
+
+TEST_F(SwayTwoOutputs, GrabScreenTakesThePrimaryOutputOrEveryOutputAtItsOwnPixels)
+{
+    main().GrabScreen->trigger();
+    ASSERT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(samePixels(picture(), before[primary])) << "not the primary output, pixel for pixel";
+
+    program().Configfrm->capture->setCurrentIndex(int(platform::CaptureScreen::All));
+    main().GrabScreen->trigger();
+    ASSERT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join(QLatin1Char('\n')).toStdString();
+    const auto monitors = portal.monitors();
+    ASSERT_EQ(monitors.size(), 2u);
+    QRect all;
+    for (const platform::Monitor& m : monitors)
+        all |= m.rect;
+    ASSERT_EQ(QSize(picture().width(), picture().height()), all.size());
+    for (const platform::Monitor& m : monitors) {
+        SCOPED_TRACE(m.name.toStdString());
+        core::Bitmap part = picture().copy();
+        part.cut({m.rect.x() - all.x(), m.rect.y() - all.y(), m.rect.width(), m.rect.height()});
+        EXPECT_TRUE(samePixels(part, before[m.name])) << "not the output's own pixels";
+    }
+}
+
+TEST_F(SwayTwoOutputs, DraggedRectangleOnThePrimaryOutputIsExact)
+{
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    bool overlayShown = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* overlay = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("Capturefrm") && w->isVisible() && w->windowHandle() &&
+                w->windowHandle()->isExposed())
+                overlay = w;
+        if (!overlay)
+            return;
+        watch.stop();
+        overlayShown = true;
+        // Half a logical unit apart: at scale 2, one pixel.
+        for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, QPointF(20.5, 30.5)},
+                                       std::pair{QEvent::MouseMove, QPointF(70.75, 55.25)},
+                                       std::pair{QEvent::MouseButtonRelease, QPointF(70.75, 55.25)}}) {
+            const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, at, overlay->mapToGlobal(at), button, held, Qt::NoModifier);
+            QApplication::sendEvent(overlay, &event);
+        }
+    });
+    watch.start();
+    QTimer::singleShot(60000, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && w->objectName() == QLatin1String("Capturefrm"))
+                d->reject();
+    });
+    main().GrabRectangle->trigger();
+    ASSERT_TRUE(overlayShown) << "the overlay did not show";
+    ASSERT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join(QLatin1Char('\n')).toStdString();
+    const QPoint a(int(20.5 * scale), int(30.5 * scale)), b(int(70.75 * scale), int(55.25 * scale));
+    core::Bitmap expected = before[primary].copy();
+    expected.cut({a.x(), a.y(), b.x() - a.x(), b.y() - a.y()});
+    EXPECT_EQ(QSize(picture().width(), picture().height()), QSize(b.x() - a.x(), b.y() - a.y()));
+    EXPECT_TRUE(samePixels(picture(), expected));
 }
 
 } // namespace

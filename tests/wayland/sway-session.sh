@@ -4,6 +4,10 @@
 # private session bus; COMMAND's exit status is the script's. Exits 77
 # (skipped) where sway or the portal is not installed.
 #
+# SWAY_WIDTH, SWAY_HEIGHT, SWAY_SCALE: the first output (1024x768 at 1).
+# SWAY_SECOND_OUTPUT=WxH@SCALE adds a second output to its right, and both
+# show a tiled picture of noise instead of one colour.
+#
 # The wlr portal backend writes every picture to /tmp/out.png, so sessions
 # on one machine take turns (a lock file). sway refuses to run as root:
 # then only sway runs as 'nobody'; the bus, the portal and COMMAND stay.
@@ -20,7 +24,7 @@ if [ -z "${GLINTOR_SWAY_SESSION:-}" ]; then
     env GLINTOR_SWAY_SESSION=1 dbus-run-session -- "$0" "$@"
 fi
 
-W=${SWAY_WIDTH:-1024} H=${SWAY_HEIGHT:-768}
+W=${SWAY_WIDTH:-1024} H=${SWAY_HEIGHT:-768} SCALE=${SWAY_SCALE:-1} SECOND=${SWAY_SECOND_OUTPUT:-}
 export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
 export XDG_RUNTIME_DIR=$(mktemp -d) T=$(mktemp -d)
 chmod 700 "$XDG_RUNTIME_DIR"; chmod 755 "$T"
@@ -42,12 +46,19 @@ waitfor() { # condition, what; 10 s at most
   echo "sway session: $2 did not come up"; for f in "$T"/*.log; do echo "== $f"; tail -20 "$f"; done; exit 1
 }
 
-# Every window floats where the tests can find it; the background is one colour.
+# Every window floats where the tests can find it; the background is one
+# colour, or with two outputs a picture in which every pixel counts.
+BG="#2040a0 solid_color"
+if [ -n "$SECOND" ]; then
+  command -v convert >/dev/null || { echo "skipped: ImageMagick's convert is not installed"; exit 77; }
+  convert -size 97x61 xc: +noise Random -depth 8 "$T/noise.png" && chmod 644 "$T/noise.png"
+  BG="$T/noise.png tile"
+fi
 cat > "$T/sway.conf" <<CONF
 xwayland disable
 default_border none
 default_floating_border none
-output HEADLESS-1 resolution ${W}x${H} position 0 0 bg #2040a0 solid_color
+output HEADLESS-1 resolution ${W}x${H} position 0 0 scale ${SCALE} bg ${BG}
 for_window [app_id=".*"] floating enable
 for_window [title="^pattern$"] move position 100 100
 CONF
@@ -79,6 +90,16 @@ dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/fre
   { echo "sway session: the portal offers no Screenshot"; tail -20 "$T/xdp.log"; exit 1; }
 # The scene is ready once the background has been painted.
 px() { grim -g "$1 1x1" -t ppm - 2>/dev/null | tail -c 3 | od -An -tx1 | tr -d ' \n'; }
-waitfor '[ "$(px 10,10)" = 2040a0 ]' "the painted background"
+if [ -z "$SECOND" ]; then
+  waitfor '[ "$(px 10,10)" = 2040a0 ]' "the painted background"
+else
+  # The second output to the right of the first, in logical units.
+  X=$(awk -v w="$W" -v s="$SCALE" 'BEGIN { printf "%d", w / s }')
+  swaymsg -q create_output
+  waitfor 'swaymsg -t get_outputs | grep -q HEADLESS-2' "the second output"
+  swaymsg -q output HEADLESS-2 resolution "${SECOND%@*}" position "$X" 0 scale "${SECOND#*@}" bg $BG
+  painted() { local p; p=$(px "$1"); [ -n "$p" ] && [ "$p" != 000000 ]; }
+  waitfor 'painted 10,10 && painted $((X + 10)),10' "the painted backgrounds"
+fi
 
 QT_QPA_PLATFORM=wayland "$@"

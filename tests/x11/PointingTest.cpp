@@ -2,91 +2,17 @@
 // with xdotool while the overlay is up, checked against this test's own
 // reads of the server and windows of known pixels and geometry.
 
-#include "ProgramCapture.h"
+#include "ProgramPointing.h"
 
-#include "capture/Capture.h"
-#include "capture/CustSnap.h"
-
-#include <QApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 using namespace x11test;
 using capture::TCapturefrm;
 
 namespace {
-
-// xdotool with the arguments given; false when it failed.
-bool xdotool(const QString& args)
-{
-    return run(QStringLiteral("xdotool"), args.split(QLatin1Char(' '), Qt::SkipEmptyParts), 20000).has_value();
-}
-
-class ProgramPointing : public ProgramCapture {
-protected:
-    void SetUp() override
-    {
-        ProgramCapture::SetUp();
-        screen = desktop.screenRect();
-        // The screen as the capture freezes it, once the program is hidden.
-        platform::setSleepFunction([this](int) { atDelay = x.grab(screen); });
-    }
-
-    // Runs the command; once its overlay is up, active and on the screen,
-    // runs steps on it (the custom region dialog, if it comes, is
-    // confirmed first). An overlay the steps leave open is cancelled.
-    // False when no overlay came.
-    bool pointWith(QAction* command, const std::function<void(TCapturefrm&)>& steps)
-    {
-        bool came = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* dialog = qobject_cast<TCustfrm*>(modal)) {
-                dialog->ok->click();
-                return;
-            }
-            auto* overlay = qobject_cast<TCapturefrm*>(modal);
-            if (!overlay || !overlay->isVisible())
-                return;
-            poll.stop();
-            const auto id = platform::WindowId(overlay->winId());
-            came = waitFor(
-                [&] {
-                    const auto active = desktop.foregroundWindow();
-                    return overlay->isActiveWindow() && x.viewable(id) && active && active->id == id;
-                },
-                20000);
-            EXPECT_TRUE(came) << "the overlay did not come up active";
-            if (came) {
-                EXPECT_EQ(findWindow(desktop, id)->frame, screen) << "the overlay covers the screen";
-                steps(*overlay);
-            }
-            if (overlay->isVisible() && !waitFor([&] { return !overlay->isVisible(); }, 10000))
-                overlay->reject();
-        });
-        poll.start();
-        command->trigger();
-        return came;
-    }
-
-    // A moment for Qt to take in what xdotool did.
-    static bool until(const std::function<bool()>& condition) { return waitFor(condition, 10000); }
-
-    bool pointerFree()
-    {
-        const QPoint corner = screen.bottomRight();
-        return xdotool(QStringLiteral("mousemove %1 %2").arg(corner.x()).arg(corner.y())) && x.pointer() == corner &&
-               x.canGrabPointer();
-    }
-
-    QRect screen;
-    core::Bitmap atDelay;
-};
 
 TEST_F(ProgramPointing, DraggedRectangleOrAClickGivesThatPartOfTheScreen)
 {

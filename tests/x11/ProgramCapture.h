@@ -8,6 +8,7 @@
 #include "app/Program.h"
 #include "core/image/Bitmap.h"
 #include "document/ChldSnap.h"
+#include "platform/DevicePixels.h"
 #include "platform/Sleep.h"
 #include "platform/x11/X11Desktop.h"
 #include "shell/ConfigSnap.h"
@@ -17,10 +18,12 @@
 #include "support/ScriptedPrompts.h"
 
 #include <QCheckBox>
+#include <QScreen>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace x11test {
@@ -76,7 +79,7 @@ protected:
         windows = std::make_unique<ProgramWindows>();
         program().Configfrm->Delay->setText(QStringLiteral("0"));
         setHide(true);
-        ASSERT_TRUE(settled(main())) << "the main window did not come up";
+        ASSERT_TRUE(settled(main())) << "the main window did not come up: " << unsettled;
     }
 
     void TearDown() override
@@ -99,14 +102,34 @@ protected:
         return waitFor(
             [&] {
                 const auto info = findWindow(desktop, platform::WindowId(w.winId()));
-                if (!info || !info->visible || info->client != QRect(w.mapToGlobal(QPoint(0, 0)), w.size()))
+                if (!info || !info->visible || !whereQtHasIt(w, info->client)) {
+                    const QRect qt(w.mapToGlobal(QPoint(0, 0)), w.size());
+                    unsettled = info ? QStringLiteral("shown at %1,%2 %3x%4, Qt has %5,%6 %7x%8 at scale %9 on %10")
+                                           .arg(info->client.x()).arg(info->client.y()).arg(info->client.width())
+                                           .arg(info->client.height()).arg(qt.x()).arg(qt.y()).arg(qt.width())
+                                           .arg(qt.height()).arg(w.devicePixelRatioF())
+                                           .arg(w.screen() ? w.screen()->name() : QString())
+                                           .toStdString()
+                                     : "not on the screen";
                     return false;
+                }
+                unsettled = "its pixels keep changing";
                 core::Bitmap now = x.grab(info->frame);
                 still = !now.empty() && samePixels(now, last) ? still + 1 : 0;
                 last = std::move(now);
                 return still >= 3;
             },
             15000);
+    }
+
+    // Whether the window manager has put the window where Qt thinks it is:
+    // exactly, at scale 1; within what whole logical units can say, else.
+    static bool whereQtHasIt(const QWidget& w, const QRect& client)
+    {
+        const QRect want = platform::toDevice(w.screen(), QRect(w.mapToGlobal(QPoint(0, 0)), w.size()));
+        const int slack = int(std::ceil(w.devicePixelRatioF())) - 1;
+        return std::abs(client.x() - want.x()) <= slack && std::abs(client.y() - want.y()) <= slack &&
+               std::abs(client.width() - want.width()) <= slack && std::abs(client.height() - want.height()) <= slack;
     }
 
     bool show(QWidget& w, QPoint pos)
@@ -141,6 +164,7 @@ protected:
     ScriptedPrompts prompts;
     RawX x;
     std::unique_ptr<ProgramWindows> windows;
+    std::string unsettled; // why settled() is still waiting
 };
 
 } // namespace x11test

@@ -290,6 +290,129 @@ std::optional<QRect> RawX::frameByExtents(xcb_window_t client)
     return frame;
 }
 
+PatternWindow::PatternWindow(RawX& x, const core::Bitmap& picture, QPoint at, const char* title)
+    : x_(x), picture_(picture.copy())
+{
+    xcb_connection_t* c = x.c();
+    const int w = picture.width(), h = picture.height();
+    pixmap_ = xcb_generate_id(c);
+    xcb_create_pixmap(c, x.screen()->root_depth, pixmap_, x.root(), std::uint16_t(w), std::uint16_t(h));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap_, 0, nullptr);
+    // The test server's pixels are little-endian words 0x__RRGGBB; a few
+    // rows a request keeps each under the request size limit.
+    constexpr int kRows = 32;
+    std::vector<std::uint8_t> rows(std::size_t(w) * kRows * 4);
+    for (int top = 0; top < h; top += kRows) {
+        const int n = std::min(kRows, h - top);
+        for (int y = 0; y < n; ++y)
+            for (int px = 0; px < w; ++px) {
+                const core::Color v = picture.pixel(px, top + y);
+                std::uint8_t* p = rows.data() + (std::size_t(y) * std::size_t(w) + std::size_t(px)) * 4;
+                p[0] = core::blue(v);
+                p[1] = core::green(v);
+                p[2] = core::red(v);
+                p[3] = 0;
+            }
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc, std::uint16_t(w), std::uint16_t(n), 0,
+                      std::int16_t(top), 0, x.screen()->root_depth, std::uint32_t(std::size_t(w) * std::size_t(n) * 4),
+                      rows.data());
+    }
+    xcb_free_gc(c, gc);
+    window_ = xcb_generate_id(c);
+    const std::uint32_t background = pixmap_;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, x.root(), std::int16_t(at.x()), std::int16_t(at.y()),
+                      std::uint16_t(w), std::uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, x.screen()->root_visual,
+                      XCB_CW_BACK_PIXMAP, &background);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        std::uint32_t(std::strlen(title)), title);
+    // WM_NORMAL_HINTS: the place is the user's, the size fixed.
+    std::uint32_t hints[18] = {};
+    hints[0] = 1 | 2 | 16 | 32; // USPosition, USSize, PMinSize, PMaxSize
+    hints[1] = std::uint32_t(at.x());
+    hints[2] = std::uint32_t(at.y());
+    hints[3] = hints[5] = hints[7] = std::uint32_t(w);
+    hints[4] = hints[6] = hints[8] = std::uint32_t(h);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
+    xcb_map_window(c, window_);
+    xcb_flush(c);
+}
+
+PatternWindow::~PatternWindow()
+{
+    destroy();
+    if (pixmap_ != XCB_NONE)
+        xcb_free_pixmap(x_.c(), pixmap_);
+    xcb_flush(x_.c());
+}
+
+void PatternWindow::destroy()
+{
+    if (window_ == XCB_NONE)
+        return;
+    xcb_destroy_window(x_.c(), window_);
+    std::free(xcb_get_input_focus_reply(x_.c(), xcb_get_input_focus(x_.c()), nullptr));
+    window_ = XCB_NONE;
+}
+
+QRect PatternWindow::client()
+{
+    xcb_translate_coordinates_reply_t* origin =
+        xcb_translate_coordinates_reply(x_.c(), xcb_translate_coordinates(x_.c(), window_, x_.root(), 0, 0), nullptr);
+    const QRect r = origin ? QRect(origin->dst_x, origin->dst_y, picture_.width(), picture_.height()) : QRect();
+    std::free(origin);
+    return r;
+}
+
+bool PatternWindow::shown()
+{
+    return waitFor(
+        [&] {
+            if (!x_.viewable(window_))
+                return false;
+            const core::Bitmap now = x_.grab(client());
+            if (now.empty())
+                return false;
+            for (int y = 0; y < picture_.height(); ++y)
+                for (int px = 0; px < picture_.width(); ++px)
+                    if (now.pixel(px, y) != picture_.pixel(px, y))
+                        return false;
+            return true;
+        },
+        15000);
+}
+
+core::Bitmap noise(int width, int height, unsigned seed)
+{
+    core::Bitmap out(width, height, core::PixelFormat::Bpp32);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            out.setPixel(x, y, core::Color(state & 0xFFFFFF));
+        }
+    return out;
+}
+
+std::optional<QPoint> findPicture(const core::Bitmap& on, const core::Bitmap& picture)
+{
+    for (int y = 0; y + picture.height() <= on.height(); ++y)
+        for (int x = 0; x + picture.width() <= on.width(); ++x) {
+            if (on.pixel(x, y) != picture.pixel(0, 0))
+                continue;
+            bool same = true;
+            for (int py = 0; py < picture.height() && same; ++py)
+                for (int px = 0; px < picture.width() && same; ++px)
+                    same = on.pixel(x + px, y + py) == picture.pixel(px, py);
+            if (same)
+                return QPoint(x, y);
+        }
+    return std::nullopt;
+}
+
 std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs)
 {
     QProcess p;

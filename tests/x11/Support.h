@@ -96,6 +96,39 @@ private:
     const xcb_screen_t* screen_ = nullptr;
 };
 
+// A top-level window of this connection, managed by the window manager,
+// that shows a picture pixel for pixel whatever Qt's scale: the server
+// draws it as the window's background. Asks to be placed at `at`.
+class PatternWindow {
+public:
+    PatternWindow(RawX& x, const core::Bitmap& picture, QPoint at, const char* title);
+    ~PatternWindow();
+    PatternWindow(const PatternWindow&) = delete;
+    PatternWindow& operator=(const PatternWindow&) = delete;
+
+    xcb_window_t id() const { return window_; }
+    // Where its pixels are on the screen now.
+    QRect client();
+    // Waits until the window shows its picture.
+    bool shown();
+    // Takes the window off the screen for good.
+    void destroy();
+
+private:
+    RawX& x_;
+    core::Bitmap picture_;
+    xcb_window_t window_ = XCB_NONE;
+    xcb_pixmap_t pixmap_ = XCB_NONE;
+};
+
+// Pixels that differ from their neighbours and from each other, so that a
+// picture of them shows any shift or scaling.
+core::Bitmap noise(int width, int height, unsigned seed = 1);
+
+// Where the picture shows, pixel for pixel, within the area of the screen
+// grabbed as `on`; nullopt when it shows nowhere.
+std::optional<QPoint> findPicture(const core::Bitmap& on, const core::Bitmap& picture);
+
 // Runs a program to its end; its standard output, or nullopt when it failed.
 std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs = 10000);
 

@@ -6,6 +6,8 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QWindow>
 
@@ -51,27 +53,121 @@ void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::
 
 PortalDesktop::PortalDesktop(int timeoutMs) : timeoutMs_(timeoutMs) {}
 
-QRect PortalDesktop::screenRect() const
+namespace {
+
+// Qt's screens as the portal lays them out, and the scale of its picture.
+struct Layout {
+    QList<QScreen*> screens;
+    QRect logical;
+    qreal scale = 1;
+    QSize picture;
+    bool fits = true; // the picture is of this layout
+};
+
+Layout layoutFor(QSize picture)
 {
-    if (size_.isValid())
-        return QRect(QPoint(0, 0), size_);
-    // The portal's picture holds every screen, in device pixels.
-    QRect all;
-    for (const QScreen* s : QGuiApplication::screens()) {
-        const QRect g = s->geometry();
-        all |= QRect(g.topLeft() * s->devicePixelRatio(), g.size() * s->devicePixelRatio());
+    Layout l;
+    l.screens = QGuiApplication::screens();
+    for (const QScreen* s : l.screens) {
+        l.logical |= s->geometry();
+        l.scale = std::max(l.scale, s->devicePixelRatio());
     }
-    return QRect(QPoint(0, 0), all.size());
+    l.picture = l.logical.size() * l.scale;
+    if (picture.isValid()) {
+        l.picture = picture;
+        if (l.logical.isEmpty()) {
+            l.fits = false;
+        } else {
+            // The picture tells the scale it was drawn at.
+            l.scale = qreal(picture.width()) / l.logical.width();
+            l.fits = std::abs(l.logical.height() * l.scale - picture.height()) <= 1;
+        }
+    }
+    return l;
+}
+
+// Where a screen is in the picture, at the picture's scale.
+QRect areaOf(const Layout& l, const QScreen* s)
+{
+    const QRect g = s->geometry().translated(-l.logical.topLeft());
+    return QRect(qRound(g.x() * l.scale), qRound(g.y() * l.scale), qRound(g.width() * l.scale),
+                 qRound(g.height() * l.scale));
+}
+
+// A screen's own pixels: at its place, at its own scale.
+QRect ownPixelsOf(const Layout& l, const QScreen* s)
+{
+    const QRect area = areaOf(l, s);
+    if (s->devicePixelRatio() >= l.scale)
+        return area;
+    return QRect(area.topLeft(), s->geometry().size() * s->devicePixelRatio());
+}
+
+// An output's own pixels through grim, where it is installed (it is
+// wherever the wlroots portal backend is, which calls it itself).
+QImage grimOutput(const QString& name)
+{
+    QProcess grim;
+    grim.start(QStringLiteral("grim"), {QStringLiteral("-o"), name, QStringLiteral("-t"), QStringLiteral("ppm"),
+                                        QStringLiteral("-")});
+    if (!grim.waitForFinished(10000) || grim.exitStatus() != QProcess::NormalExit || grim.exitCode() != 0) {
+        grim.kill();
+        grim.waitForFinished();
+        return {};
+    }
+    return QImage::fromData(grim.readAllStandardOutput(), "PPM");
+}
+
+} // namespace
+
+std::vector<Monitor> PortalDesktop::monitors()
+{
+    const Layout l = layoutFor(size_);
+    const QRect whole(QPoint(0, 0), l.picture);
+    if (!l.fits || l.screens.isEmpty())
+        return {Monitor{QString(), whole, true}};
+    std::vector<Monitor> out;
+    for (const QScreen* s : l.screens)
+        out.push_back(Monitor{s->name(), ownPixelsOf(l, s).intersected(whole), s == QGuiApplication::primaryScreen()});
+    std::stable_partition(out.begin(), out.end(), [](const Monitor& m) { return m.primary; });
+    out.front().primary = true;
+    return out;
+}
+
+QImage PortalDesktop::inOwnPixels(QImage picture)
+{
+    const Layout l = layoutFor(picture.size());
+    if (!l.fits || std::all_of(l.screens.begin(), l.screens.end(),
+                               [&](const QScreen* s) { return s->devicePixelRatio() >= l.scale; }))
+        return picture;
+    QImage out(picture.size(), picture.format());
+    out.fill(Qt::black);
+    QPainter p(&out);
+    for (const QScreen* s : l.screens) {
+        const QRect area = areaOf(l, s), own = ownPixelsOf(l, s);
+        if (own == area) {
+            p.drawImage(area.topLeft(), picture, area);
+            continue;
+        }
+        QImage pixels = grimOutput(s->name());
+        // Without grim, the nearest the enlarged picture holds.
+        if (pixels.size() != own.size())
+            pixels = picture.copy(area).scaled(own.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        p.drawImage(own.topLeft(), pixels);
+    }
+    return out;
 }
 
 void PortalDesktop::freezeScreen()
 {
     frozen_ = QImage();
-    frozen_ = portal::takeScreenshot(timeoutMs_);
-    size_ = frozen_.size();
+    QImage picture = portal::takeScreenshot(timeoutMs_);
+    size_ = picture.size();
+    frozen_ = inOwnPixels(std::move(picture));
+    refreshCaptureScreen();
 }
 
-void PortalDesktop::readScreen(const QRect& area, const ScreenBand& use)
+void PortalDesktop::readPixels(const QRect& area, const ScreenBand& use)
 {
     if (frozen_.isNull())
         freezeScreen();

@@ -20,15 +20,16 @@ public:
     // first ask the user for permission).
     explicit PortalDesktop(int timeoutMs = kDefaultTimeoutMs);
 
-    // The last picture's size; before the first, the screens Qt knows.
-    QRect screenRect() const override;
+    // Qt's screens, placed as the portal draws them: the whole layout at
+    // one scale, the screens' highest. A screen of a lower scale has its
+    // own pixels, at the top-left of its place. A picture that does not fit
+    // the layout is one monitor.
+    std::vector<Monitor> monitors() override;
     int displayBitsPerPixel() const override { return 32; }
     void freezeScreen() override;
-    // Reads from the frozen picture (taking one first when there is none),
-    // which is then let go.
-    void readScreen(const QRect& area, const ScreenBand& use) override;
     bool knowsOtherWindows() const override { return false; }
     bool knowsPointer() const override { return false; }
+    bool windowsSpanMonitors() const override { return false; }
     std::vector<WindowInfo> windowSnapshot() override { return {}; }
     std::optional<WindowInfo> foregroundWindow() override { return std::nullopt; }
     std::optional<WindowInfo> windowNow(WindowId) override { return std::nullopt; }
@@ -46,7 +47,16 @@ public:
     void keepOnlyCloseButton(WindowId) override {}
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
 
+protected:
+    // Reads from the frozen picture (taking one first when there is none),
+    // which is then let go.
+    void readPixels(const QRect& area, const ScreenBand& use) override;
+
 private:
+    // The portal's picture with each screen at its own scale: the portal
+    // enlarges (and smooths) a screen of a lower scale than the highest.
+    QImage inOwnPixels(QImage picture);
+
     int timeoutMs_;
     QImage frozen_;
     QSize size_;

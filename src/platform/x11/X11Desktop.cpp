@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/randr.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
@@ -58,6 +59,16 @@ bool negotiateXFixes(xcb_connection_t* c)
     return version && version->major_version >= 1;
 }
 
+// Monitors came with RandR 1.5.
+bool negotiateRandrMonitors(xcb_connection_t* c)
+{
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!ext || !ext->present)
+        return false;
+    auto version = reply(c, xcb_randr_query_version_reply, xcb_randr_query_version(c, 1, 5));
+    return version && (version->major_version > 1 || version->minor_version >= 5);
+}
+
 // Whether the window, or the window manager's frame around it, is mapped
 // and viewable.
 bool onScreen(xcb_connection_t* c, xcb_window_t root, xcb_window_t window)
@@ -92,6 +103,7 @@ struct X11Desktop::Connection {
     ScreenGrabber grabber{c, screen};
     WindowTree windows{c, screen->root};
     bool xfixes = negotiateXFixes(c);
+    bool randrMonitors = negotiateRandrMonitors(c);
     PointerConfinement confinement;
 
     ~Connection()
@@ -117,11 +129,39 @@ X11Desktop::X11Desktop() : x_(std::make_unique<Connection>()) {}
 
 X11Desktop::~X11Desktop() = default;
 
-QRect X11Desktop::screenRect() const { return x_->grabber.screenRect(); }
+std::vector<Monitor> X11Desktop::monitors()
+{
+    std::vector<Monitor> out;
+    if (x_->randrMonitors) {
+        if (auto r = reply(x_->c, xcb_randr_get_monitors_reply, xcb_randr_get_monitors(x_->c, x_->screen->root, 1))) {
+            std::vector<xcb_get_atom_name_cookie_t> names;
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(r.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+                const xcb_randr_monitor_info_t& m = *it.data;
+                if (m.width == 0 || m.height == 0)
+                    continue;
+                out.push_back(Monitor{QString(), QRect(m.x, m.y, m.width, m.height), m.primary != 0});
+                names.push_back(xcb_get_atom_name(x_->c, m.name));
+            }
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (auto name = reply(x_->c, xcb_get_atom_name_reply, names[i]))
+                    out[i].name = QString::fromLatin1(xcb_get_atom_name_name(name.get()),
+                                                      xcb_get_atom_name_name_length(name.get()));
+        }
+    }
+    if (out.empty())
+        return {Monitor{QString(), x_->grabber.screenRect(), true}};
+    // The primary one first; where none is marked, the first stands in.
+    const auto primary = std::find_if(out.begin(), out.end(), [](const Monitor& m) { return m.primary; });
+    if (primary == out.end())
+        out.front().primary = true;
+    else
+        std::rotate(out.begin(), primary, primary + 1);
+    return out;
+}
 
 int X11Desktop::displayBitsPerPixel() const { return x_->grabber.layout().bitsPerPixel; }
 
-void X11Desktop::readScreen(const QRect& area, const ScreenBand& use)
+void X11Desktop::readPixels(const QRect& area, const ScreenBand& use)
 {
     x_->grabber.read(area, use);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop of an X11 session, over its own xcb connection (MIT-SHM for
-// the screen's pixels, XFixes for the cursor's image).
+// the screen's pixels, XFixes for the cursor's image, RandR for the
+// monitors).
 
 #include "platform/Desktop.h"
 
@@ -15,9 +16,9 @@ public:
     X11Desktop();
     ~X11Desktop() override;
 
-    QRect screenRect() const override;
+    // RandR's monitors; the whole root window where RandR has none.
+    std::vector<Monitor> monitors() override;
     int displayBitsPerPixel() const override;
-    void readScreen(const QRect& area, const ScreenBand& use) override;
     std::vector<WindowInfo> windowSnapshot() override;
     std::optional<WindowInfo> foregroundWindow() override;
     std::optional<WindowInfo> windowNow(WindowId window) override;
@@ -30,6 +31,9 @@ public:
     void beep() override;
     void keepOnlyCloseButton(WindowId dialog) override;
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
+
+protected:
+    void readPixels(const QRect& area, const ScreenBand& use) override;
 
 private:
     struct Connection;
