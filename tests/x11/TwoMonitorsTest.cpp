@@ -65,11 +65,13 @@ TEST_F(TwoMonitors, MainWindowOpensOnThePrimaryMonitor)
     EXPECT_TRUE(primary.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                          << frame.height();
     // Centred where it fits; from the top-left where it does not.
-    if (frame.width() < primary.width())
+    if (frame.width() < primary.width()) {
         EXPECT_LE(std::abs(2 * (frame.left() - primary.left()) + frame.width() - primary.width()), 4);
-    if (frame.height() < primary.height())
+    }
+    if (frame.height() < primary.height()) {
         EXPECT_LE(std::abs(2 * (frame.top() - primary.top()) + frame.height() - primary.height()), 4)
             << frame.top() << " " << frame.height();
+    }
 }
 
 TEST_F(TwoMonitors, GrabScreenAndAWindowAcrossTheEdgeTakeThePrimaryMonitorOnly)
