@@ -3,29 +3,16 @@
 // reduces colours: a frame that needs more than 256 palette entries is
 // refused (false).
 
+#include "core/gif/GifBlocks.h"
 #include "core/gif/GifTypes.h"
 #include "core/image/Bitmap.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace core::gif {
-
-// The credit comment that ends every file written.
-extern const char* const kCreditComment;
-
-// A palette being built: entries in order of first appearance.
-struct GifPalette {
-    std::array<Color, 256> entries{};
-    int count = 0; // 257 after an overflow
-};
-
-// Colour-table size exponent for a number of colours: 1 up to 2 colours ...
-// 8 up to 256; 0 above.
-int BitsForColors(int count);
 
 // Turns a bitmap into palette indices in the order the rows are written
 // (interlace passes when interlaced), appending new colours to `palette`.
