@@ -42,6 +42,9 @@ struct DeltaImage {
     // the global one (the bytes of the table counted).
     std::optional<GifPalette> localTable;
     std::vector<std::uint8_t> data; // code size byte, sub-blocks, terminator
+    // The highest index the data holds: the table it refers to must have
+    // an entry for it.
+    std::uint8_t maxIndex = 0;
 };
 
 // Compresses the box, its indices into `global`. The transparent index is
@@ -49,8 +52,9 @@ struct DeltaImage {
 // lie in a long enough run and keep their own elsewhere (short runs inside
 // changed areas compress better as they are). Without a free index the
 // Unchanged pixels keep their own and nothing is transparent; then a
-// Transparent pixel cannot be stored and the answer is none.
-std::optional<DeltaImage> compressDelta(DeltaPixels& pixels, const GifPalette& global);
+// Transparent pixel cannot be stored and the answer is none. `thorough`
+// tries a few lengths of run and keeps the shortest result.
+std::optional<DeltaImage> compressDelta(const DeltaPixels& pixels, const GifPalette& global, bool thorough = false);
 
 // The smallest rectangle holding every pixel where the two pictures (one
 // 32-bit word a pixel, rows of `width` words) differ; none when they are

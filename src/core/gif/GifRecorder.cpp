@@ -151,7 +151,8 @@ public:
         s.colors = palette_.size();
 
         std::vector<std::uint8_t> head;
-        const int bits = std::max(1, BitsForColors(std::max(palette_.size(), 2)));
+        // The table also covers the transparent indices the images use.
+        const int bits = BitsForColors(std::max({palette_.size(), globalTop_ + 1, 2}));
         putHeader(head, width_, height_, bits);
         GifPalette table;
         table.count = palette_.size();
@@ -304,6 +305,8 @@ private:
         putImageDescriptor(out, r.left, r.top, r.width, r.height, localBits, false);
         if (image->localTable)
             putColorTable(out, *image->localTable, localBits);
+        else
+            globalTop_ = std::max(globalTop_, int(image->maxIndex));
         out.insert(out.end(), image->data.begin(), image->data.end());
         remember({start, delayAt, 0});
         ++images_;
@@ -356,6 +359,7 @@ private:
     DeltaPixels work_;
     std::deque<Frame> recent_;
     int images_ = 0;
+    int globalTop_ = 0; // the highest index of the global table in use
 };
 
 GifRecorder::GifRecorder(std::string path, const RecorderOptions& options) : path_(std::move(path)), options_(options)

@@ -34,6 +34,17 @@ bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info);
 // cannot be written.
 bool SaveGIFToFile(const std::string& fileName, TAnimationInfo& info);
 
+// The frames as WriteGIF writes them, then each frame after the first
+// stored as the box of what changed on the canvas since the frame before,
+// unchanged pixels in it transparent where that is shorter, disposal none
+// (restore to background where the next frame needs pixels transparent
+// again). Every frame composes exactly as in WriteGIF's file; that file is
+// written instead when it is not larger, or when the frames cannot be
+// stored this way. False exactly when WriteGIF is.
+bool WriteOptimizedGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info);
+// SaveGIFToFile with WriteOptimizedGIF when asked for.
+bool SaveGIFToFile(const std::string& fileName, TAnimationInfo& info, bool optimizeFrames);
+
 // One frame at 0,0 with no delay, disposal or comment.
 bool WriteBitmapAsGIF(std::vector<std::uint8_t>& stream, Bitmap& bitmap, bool interlaced, bool transparent,
                       Color transparentColor);
