@@ -72,6 +72,7 @@ DeltaImage compressIndices(std::vector<std::uint8_t>& indices, std::optional<std
             }
         }
     DeltaImage out;
+    out.data.reserve(n / 4 + 64);
     out.maxIndex = std::uint8_t(globalMax);
     out.transparentIndex = t;
     const int globalBits = codeSizeFor(globalMax);
@@ -82,7 +83,8 @@ DeltaImage compressIndices(std::vector<std::uint8_t>& indices, std::optional<std
         if (t)
             local[*t] = std::uint8_t(count);
         table.count = int(localCount);
-        std::vector<std::uint8_t> renumbered(n);
+        thread_local std::vector<std::uint8_t> renumbered;
+        renumbered.resize(n);
         for (std::size_t i = 0; i < n; ++i)
             renumbered[i] = local[indices[i]];
         std::vector<std::uint8_t> data;
@@ -126,7 +128,7 @@ std::optional<DeltaImage> compressDelta(const DeltaPixels& p, const GifPalette& 
     unsigned t = 0;
     while (t < 256 && fixedUse.test(t))
         ++t;
-    std::vector<std::uint8_t> indices;
+    thread_local std::vector<std::uint8_t> indices;
     if (t == 256 || (!unchanged && !transparent)) {
         if (transparent)
             return std::nullopt;

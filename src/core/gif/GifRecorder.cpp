@@ -123,6 +123,9 @@ public:
     // before, or this one when it was merged), or null.
     std::uint32_t* add(std::uint32_t* pixels, Clock::time_point taken)
     {
+        // The X byte of the rows may hold anything.
+        for (std::size_t i = 0, n = shown_.size(); i < n; ++i)
+            pixels[i] &= 0xFFFFFF;
         if (!before_) {
             start_ = taken;
             writeFirst(pixels);
@@ -210,8 +213,20 @@ private:
     // shown; nothing when no pixel does (a change no palette index sees).
     void writeChange(const std::uint32_t* pixels, const Rect& box, long long at)
     {
-        for (int y = box.top; y < box.top + box.height; ++y)
-            palette_.see(pixels + std::size_t(y) * std::size_t(width_) + std::size_t(box.left), std::size_t(box.width));
+        // New colours come only with the pixels that changed.
+        for (int y = box.top; y < box.top + box.height; ++y) {
+            const std::size_t row = std::size_t(y) * std::size_t(width_);
+            for (int x = box.left, end = box.left + box.width; x < end;) {
+                if (pixels[row + std::size_t(x)] == before_[row + std::size_t(x)]) {
+                    ++x;
+                    continue;
+                }
+                const int from = x;
+                while (x < end && pixels[row + std::size_t(x)] != before_[row + std::size_t(x)])
+                    ++x;
+                palette_.see(pixels + row + std::size_t(from), std::size_t(x - from));
+            }
+        }
         palette_.endFrame();
 
         // Indices of the box, and the smaller box of the pixels whose index
@@ -221,15 +236,16 @@ private:
         int top = -1, bottom = -1, left = box.width, right = -1;
         for (int y = 0; y < box.height; ++y) {
             const std::size_t src = std::size_t(box.top + y) * std::size_t(width_) + std::size_t(box.left);
-            const std::size_t dst = std::size_t(y) * std::size_t(box.width);
+            std::uint8_t* index = p.index.data() + std::size_t(y) * std::size_t(box.width);
+            std::uint8_t* kind = p.kind.data() + std::size_t(y) * std::size_t(box.width);
             for (int x = 0; x < box.width; ++x) {
                 const std::uint8_t was = shown_[src + std::size_t(x)];
                 std::uint8_t now = was;
                 if (pixels[src + std::size_t(x)] != before_[src + std::size_t(x)])
                     now = palette_.indexOf(pixels[src + std::size_t(x)], box.left + x, box.top + y);
-                p.index[dst + std::size_t(x)] = now;
+                index[x] = now;
                 const bool fixed = now != was;
-                p.kind[dst + std::size_t(x)] = fixed ? DeltaPixels::Fixed : DeltaPixels::Unchanged;
+                kind[x] = fixed ? DeltaPixels::Fixed : DeltaPixels::Unchanged;
                 if (fixed) {
                     left = std::min(left, x);
                     right = std::max(right, x);
@@ -241,18 +257,19 @@ private:
         }
         if (top < 0)
             return;
+        // The smaller box's rows moved to the front, in place; what is shown
+        // follows them.
         const Rect inner{box.left + left, box.top + top, right - left + 1, bottom - top + 1};
-        DeltaPixels q;
-        q.resize(inner.width, inner.height);
         for (int y = 0; y < inner.height; ++y) {
             const std::size_t from = std::size_t(top + y) * std::size_t(box.width) + std::size_t(left);
             const std::size_t to = std::size_t(y) * std::size_t(inner.width);
-            std::copy_n(p.index.begin() + std::ptrdiff_t(from), inner.width, q.index.begin() + std::ptrdiff_t(to));
-            std::copy_n(p.kind.begin() + std::ptrdiff_t(from), inner.width, q.kind.begin() + std::ptrdiff_t(to));
-            std::copy_n(q.index.begin() + std::ptrdiff_t(to), inner.width,
-                        shown_.begin() + std::ptrdiff_t(std::size_t(inner.top + y) * std::size_t(width_) + std::size_t(inner.left)));
+            std::memmove(p.index.data() + to, p.index.data() + from, std::size_t(inner.width));
+            std::memmove(p.kind.data() + to, p.kind.data() + from, std::size_t(inner.width));
+            std::memcpy(shown_.data() + std::size_t(inner.top + y) * std::size_t(width_) + std::size_t(inner.left),
+                        p.index.data() + to, std::size_t(inner.width));
         }
-        writeImage(inner, q, endDelay(at));
+        p.resize(inner.width, inner.height);
+        writeImage(inner, p, endDelay(at));
     }
 
     // The frame written last ends where the next begins: at `at`, or 2
@@ -321,24 +338,27 @@ private:
     }
 
     // The last delay ends at `end`. When that leaves it under 2
-    // hundredths, the frames before give up some of theirs, so that the
-    // total stays the time recorded.
+    // hundredths, the frames before give up some of theirs (each keeping
+    // 2), so that the total stays the time recorded.
     void fitTail(long long end)
     {
-        std::size_t i = recent_.size();
-        long long limit = end;
-        while (i > 1 && limit - recent_[i - 1].start < kMinDelayCs &&
-               limit - kMinDelayCs - recent_[i - 2].start >= kMinDelayCs) {
-            recent_[i - 1].start = limit - kMinDelayCs;
-            setDelay(recent_[i - 1], kMinDelayCs);
-            limit = recent_[i - 1].start;
-            --i;
-        }
-        if (i == recent_.size()) {
+        const std::size_t n = recent_.size();
+        if (end - recent_.back().start >= kMinDelayCs) {
             endDelay(end);
-        } else {
-            setDelay(recent_[i - 1], limit - recent_[i - 1].start);
+            return;
         }
+        for (std::size_t j = n - 1; j-- > 0;) {
+            const long long rest = end - kMinDelayCs * static_cast<long long>(n - 1 - j) - recent_[j].start;
+            if (rest < kMinDelayCs)
+                continue;
+            setDelay(recent_[j], rest);
+            for (std::size_t k = j + 1; k < n; ++k) {
+                recent_[k].start = recent_[k - 1].start + recent_[k - 1].delay;
+                setDelay(recent_[k], kMinDelayCs);
+            }
+            return;
+        }
+        endDelay(end); // too short to fit: the last frame gets 2 all the same
     }
 
     long long durationCs() const
@@ -364,8 +384,8 @@ private:
 
 GifRecorder::GifRecorder(std::string path, const RecorderOptions& options) : path_(std::move(path)), options_(options)
 {
-    if (!Bitmap::fits(options.width, options.height, PixelFormat::Bpp32) || options.width > 65535 ||
-        options.height > 65535)
+    if (options.width < 1 || options.height < 1 || !Bitmap::fits(options.width, options.height, PixelFormat::Bpp32) ||
+        options.width > 65535 || options.height > 65535)
         throw EInvalidImage("The area is too large to record");
     options_.waitingFrames = std::max(1, options.waitingFrames);
     encoder_ = std::make_unique<Encoder>(path_, options_);
@@ -378,10 +398,8 @@ GifRecorder::~GifRecorder()
         cancel();
 }
 
-void GifRecorder::submit(const PixelRows32& pixels, Clock::time_point taken, bool last)
+void GifRecorder::submit(Clock::time_point taken, const Fill& fill, bool last)
 {
-    if (pixels.width() != options_.width || pixels.height() != options_.height)
-        throw EInvalidImage("A frame does not have the size of the area recorded");
     std::uint32_t* buffer = nullptr;
     {
         std::unique_lock lock(mutex_);
@@ -393,21 +411,19 @@ void GifRecorder::submit(const PixelRows32& pixels, Clock::time_point taken, boo
         if (done_)
             return;
         if (free_.empty()) {
-            buffers_.push_back(std::make_unique<std::uint32_t[]>(std::size_t(options_.width) * std::size_t(options_.height)));
+            buffers_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t(options_.width) * std::size_t(options_.height)));
             free_.push_back(buffers_.back().get());
         }
         buffer = free_.back();
         free_.pop_back();
     }
-    const std::size_t w = std::size_t(options_.width);
-    for (int y = 0; y < options_.height; ++y) {
-        const std::uint8_t* src = pixels.row(y);
-        std::uint32_t* dst = buffer + std::size_t(y) * w;
-        for (std::size_t x = 0; x < w; ++x) {
-            std::uint32_t v;
-            std::memcpy(&v, src + 4 * x, 4);
-            dst[x] = v & 0xFFFFFF;
-        }
+    try {
+        fill(PixelRows32(reinterpret_cast<std::uint8_t*>(buffer), std::size_t(options_.width) * 4, options_.width,
+                         options_.height));
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        free_.push_back(buffer);
+        throw;
     }
     taken_.fetch_add(1);
     {
@@ -417,19 +433,41 @@ void GifRecorder::submit(const PixelRows32& pixels, Clock::time_point taken, boo
     changed_.notify_all();
 }
 
-void GifRecorder::addFrame(const PixelRows32& pixels, Clock::time_point taken)
+namespace {
+GifRecorder::Fill copyOf(const PixelRows32& pixels, int width, int height)
+{
+    if (pixels.width() != width || pixels.height() != height)
+        throw EInvalidImage("A frame does not have the size of the area recorded");
+    return [&pixels](const PixelRows32& frame) {
+        for (int y = 0; y < frame.height(); ++y)
+            std::memcpy(frame.row(y), pixels.row(y), std::size_t(frame.width()) * 4);
+    };
+}
+} // namespace
+
+void GifRecorder::addFrame(Clock::time_point taken, const Fill& fill)
 {
     if (over_)
         return;
-    submit(pixels, taken, false);
+    submit(taken, fill, false);
+}
+
+void GifRecorder::addFrame(const PixelRows32& pixels, Clock::time_point taken)
+{
+    addFrame(taken, copyOf(pixels, options_.width, options_.height));
 }
 
 RecordingSummary GifRecorder::finish(const PixelRows32& pixels, Clock::time_point stopped)
 {
+    return finish(stopped, copyOf(pixels, options_.width, options_.height));
+}
+
+RecordingSummary GifRecorder::finish(Clock::time_point stopped, const Fill& fill)
+{
     if (over_)
         throw EWriteFile("The recording is over");
     try {
-        submit(pixels, stopped, true);
+        submit(stopped, fill, true);
     } catch (...) {
         cancel();
         throw;

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,14 +67,22 @@ public:
     GifRecorder(const GifRecorder&) = delete;
     GifRecorder& operator=(const GifRecorder&) = delete;
 
-    // Hands in a frame of the area's size taken at `taken` (times must not
-    // go back). Copies the pixels; blocks only while every buffer waits for
-    // the worker. Throws EWriteFile once writing the spool has failed.
+    // Writes a frame's pixels into the rows it is given (B,G,R,X, the
+    // area's size; the X byte may hold anything).
+    using Fill = std::function<void(const PixelRows32& frame)>;
+
+    // Hands in a frame taken at `taken` (times must not go back): `fill`
+    // writes it straight into a buffer of the recorder's. Blocks only while
+    // every buffer waits for the worker. Throws EWriteFile once writing the
+    // spool has failed.
+    void addFrame(Clock::time_point taken, const Fill& fill);
+    // The same from rows of the area's size, copied.
     void addFrame(const PixelRows32& pixels, Clock::time_point taken);
     // The area as it is when the recording stops, at `stopped`: the last
     // frame (or merged into the one before), then the file is written.
     // Throws EWriteFile when the spool or the file cannot be written; the
     // recording is then over and nothing is left behind.
+    RecordingSummary finish(Clock::time_point stopped, const Fill& fill);
     RecordingSummary finish(const PixelRows32& pixels, Clock::time_point stopped);
     // Ends the recording and leaves nothing behind.
     void cancel();
@@ -91,7 +100,7 @@ private:
     struct Frame; // an image written, while its delay may still change
     class Encoder;
 
-    void submit(const PixelRows32& pixels, Clock::time_point taken, bool last);
+    void submit(Clock::time_point taken, const Fill& fill, bool last);
     void run();
     void stopWorker();
     void removeFiles();

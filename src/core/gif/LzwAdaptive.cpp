@@ -1,6 +1,7 @@
 #include "core/gif/LzwAdaptive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -11,51 +12,163 @@ constexpr unsigned kMaxCodes = 4096;
 // Pixels measured both ways at each decision once the table is full.
 constexpr std::size_t kTrial = 8192;
 
+// How many indices from p on (before end) are c.
+std::size_t runLength(const std::uint8_t* p, const std::uint8_t* end, unsigned c)
+{
+    const std::uint64_t all = 0x0101010101010101ull * c;
+    const std::uint8_t* q = p;
+    for (; end - q >= 8; q += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, q, 8);
+        if (v != all) {
+            if constexpr (std::endian::native == std::endian::little)
+                return std::size_t(q - p) + std::size_t(std::countr_zero(v ^ all)) / 8;
+            else
+                return std::size_t(q - p) + std::size_t(std::countl_zero(v ^ all)) / 8;
+        }
+    }
+    while (q < end && *q == c)
+        ++q;
+    return std::size_t(q - p);
+}
+
 // The string table: (prefix code, next index) -> code, open addressing over
-// twice the codes there can be. Slots carry the number of the table they
-// were stored in, so a clear costs nothing.
-class StringTable {
+// twice the codes there can be, one 64-bit word a slot (table number, key,
+// code), so that a clear costs nothing. Beside it, for each index, the
+// codes of its runs met so far (the index once, twice, ...), so that flat
+// areas are parsed without a lookup a pixel.
+class Dictionary {
 public:
-    StringTable() : slots_(new Slot[kSlots]) { std::memset(slots_.get(), 0, sizeof(Slot) * kSlots); }
+    Dictionary() : slots_(new std::uint64_t[kSlots]()) {}
 
     // The code of prefix + c, or -1.
     int find(unsigned prefix, unsigned c) const
     {
-        const std::uint32_t key = tag(prefix, c);
+        const std::uint64_t key = tag(prefix, c);
         for (unsigned h = hash(prefix, c);; h = (h + 1) & (kSlots - 1)) {
-            const Slot& s = slots_[h];
-            if (s.key == key)
-                return s.code;
-            if ((s.key >> 20) != generation_)
+            const std::uint64_t s = slots_[h];
+            if ((s >> 12) == key)
+                return int(s & 0xFFF);
+            if ((s >> 32) != generation_)
                 return -1;
         }
     }
-    void add(unsigned prefix, unsigned c, unsigned code)
+    // Stores prefix + c; `run` says the prefix is a run of c as long as
+    // the run codes known for c.
+    void add(unsigned prefix, unsigned c, unsigned code, bool run)
     {
         unsigned h = hash(prefix, c);
-        while ((slots_[h].key >> 20) == generation_)
+        while ((slots_[h] >> 32) == generation_)
             h = (h + 1) & (kSlots - 1);
-        slots_[h] = {tag(prefix, c), std::uint16_t(code)};
+        slots_[h] = (tag(prefix, c) << 12) | code;
+        if (run)
+            runs(c).push_back(std::uint16_t(code));
     }
-    void clear()
+    void clear() { ++generation_; }
+    // runs(c)[k] is the code of c repeated k times (k >= 1).
+    std::vector<std::uint16_t>& runs(unsigned c)
     {
-        if (++generation_ == 4096) {
-            std::memset(slots_.get(), 0, sizeof(Slot) * kSlots);
-            generation_ = 1;
+        Run& r = runs_[c];
+        if (r.generation != generation_) {
+            r.generation = generation_;
+            r.codes.assign({0, std::uint16_t(c)});
         }
+        return r.codes;
     }
 
 private:
     static constexpr unsigned kSlots = 8192;
-    struct Slot {
-        std::uint32_t key; // generation << 20 | prefix << 8 | c
-        std::uint16_t code;
-    };
-    std::uint32_t tag(unsigned prefix, unsigned c) const { return (generation_ << 20) | (prefix << 8) | c; }
+    std::uint64_t tag(unsigned prefix, unsigned c) const
+    {
+        return (std::uint64_t(generation_) << 20) | (prefix << 8) | c;
+    }
     static unsigned hash(unsigned prefix, unsigned c) { return (((prefix << 8) | c) * 0x9E3779B1u) >> 19; }
 
-    std::unique_ptr<Slot[]> slots_;
+    struct Run {
+        std::uint32_t generation = 0;
+        std::vector<std::uint16_t> codes;
+    };
+    std::unique_ptr<std::uint64_t[]> slots_;
     std::uint32_t generation_ = 1;
+    Run runs_[256];
+};
+
+// The greedy LZW parse of pixels [from, to) from a string boundary: calls
+// code(c, next) for each string's code, `next` being the next free code as
+// it is written, and, while `grow` and there is room, adds the entries an
+// encoder adds. With `stopWhenFull`, stops at the first string boundary
+// after the table has filled and returns it (nothing of the string that
+// starts there written); else returns `to`.
+template <class Code>
+std::size_t parse(Dictionary& d, const std::uint8_t* px, std::size_t from, std::size_t to, unsigned& next, bool grow,
+                  bool stopWhenFull, Code code)
+{
+    unsigned prefix = px[from];
+    unsigned runOf = prefix; // the prefix is runOf repeated runLen times, while runLen > 0
+    std::size_t runLen = 1;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        const unsigned c = px[i];
+        if (runLen > 0 && c == runOf) {
+            // Along a run: as far as the known run codes go at once.
+            std::vector<std::uint16_t>& runs = d.runs(c);
+            const std::size_t known = runs.size() - 1;
+            if (runLen < known) {
+                const std::size_t step = std::min(known - runLen, runLength(px + i, px + to, c));
+                runLen += step;
+                i += step - 1;
+                prefix = runs[runLen];
+                continue;
+            }
+        }
+        const int f = d.find(prefix, c);
+        if (f >= 0) {
+            prefix = unsigned(f);
+            if (runLen > 0 && c == runOf)
+                ++runLen;
+            else
+                runLen = 0;
+            continue;
+        }
+        code(prefix, next);
+        if (grow && next < kMaxCodes) {
+            const bool run = runLen > 0 && c == runOf && runLen == d.runs(c).size() - 1;
+            d.add(prefix, c, next++, run);
+            if (stopWhenFull && next == kMaxCodes)
+                return i;
+        }
+        prefix = c;
+        runOf = c;
+        runLen = 1;
+    }
+    code(prefix, next);
+    return to;
+}
+
+// The code size as compressFrame keeps it: a code goes out at the size in
+// force, which grows after the code written while the next free code
+// already exceeds what it can name, up to 12.
+class CodeSize {
+public:
+    explicit CodeSize(int initBits) : init_(initBits) { reset(); }
+    int write(unsigned next)
+    {
+        const int s = size_;
+        if (next > max_ && size_ < 12) {
+            ++size_;
+            max_ = size_ == 12 ? kMaxCodes : (1u << size_) - 1;
+        }
+        return s;
+    }
+    int now() const { return size_; }
+    void reset()
+    {
+        size_ = init_;
+        max_ = (1u << size_) - 1;
+    }
+
+private:
+    int init_, size_ = 0;
+    unsigned max_ = 0;
 };
 
 // Codes least significant bit first, cut into sub-blocks of 255 bytes.
@@ -98,49 +211,6 @@ private:
     std::uint8_t block_[255];
 };
 
-// Bits for pixels [from, to) in strings of a full table, nothing added.
-std::size_t keptBits(const StringTable& t, const std::uint8_t* px, std::size_t from, std::size_t to)
-{
-    std::size_t bits = 12;
-    unsigned prefix = px[from];
-    for (std::size_t i = from + 1; i < to; ++i) {
-        const int f = t.find(prefix, px[i]);
-        if (f >= 0) {
-            prefix = unsigned(f);
-        } else {
-            bits += 12;
-            prefix = px[i];
-        }
-    }
-    return bits;
-}
-
-// Bits for a clear code and pixels [from, to) in strings of a fresh table
-// (built in `t`).
-std::size_t freshBits(StringTable& t, const std::uint8_t* px, std::size_t from, std::size_t to, int minCodeSize)
-{
-    t.clear();
-    unsigned next = (1u << minCodeSize) + 2;
-    int size = minCodeSize + 1;
-    std::size_t bits = 12 + std::size_t(size);
-    unsigned prefix = px[from];
-    for (std::size_t i = from + 1; i < to; ++i) {
-        const int f = t.find(prefix, px[i]);
-        if (f >= 0) {
-            prefix = unsigned(f);
-            continue;
-        }
-        if (next < kMaxCodes) {
-            t.add(prefix, px[i], next++);
-            if (next > (1u << size) && size < 12)
-                ++size;
-        }
-        bits += std::size_t(size);
-        prefix = px[i];
-    }
-    return bits;
-}
-
 } // namespace
 
 void compressFrameAdaptive(std::vector<std::uint8_t>& out, const std::uint8_t* indices, std::size_t count,
@@ -149,57 +219,51 @@ void compressFrameAdaptive(std::vector<std::uint8_t>& out, const std::uint8_t* i
     out.push_back(std::uint8_t(minCodeSize));
     const unsigned clearCode = 1u << minCodeSize;
     const unsigned endCode = clearCode + 1;
-    const int initBits = minCodeSize + 1;
     BlockWriter w(out);
-    int codeSize = initBits;
-    unsigned maxCode = (1u << codeSize) - 1;
-    unsigned nextCode = clearCode + 2;
-    // The size grows after the code written while nextCode already exceeds
-    // what it can name, as compressFrame does.
-    auto put = [&](unsigned code) {
-        w.put(code, codeSize);
-        if (nextCode > maxCode && codeSize < 12) {
-            ++codeSize;
-            maxCode = codeSize == 12 ? kMaxCodes : (1u << codeSize) - 1;
-        }
-    };
-    StringTable table, trial;
-    put(clearCode);
-    if (count == 0) {
-        put(endCode);
-        w.finish();
-        return;
-    }
-    unsigned prefix = indices[0];
-    std::size_t decideAt = 0; // where the kept table is next put to the test
-    for (std::size_t i = 1; i < count; ++i) {
-        const unsigned c = indices[i];
-        const int f = table.find(prefix, c);
-        if (f >= 0) {
-            prefix = unsigned(f);
+    CodeSize size(minCodeSize + 1);
+    auto put = [&](unsigned code, unsigned next) { w.put(code, size.write(next)); };
+    Dictionary table, trial;
+    std::vector<std::uint16_t> keptCodes;
+    unsigned next = clearCode + 2;
+    put(clearCode, next);
+    // One parse until the table is full; then stretches of kTrial pixels,
+    // each after measuring whether the full table or a fresh one would
+    // write it shorter.
+    std::size_t from = 0;
+    while (from < count) {
+        if (next < kMaxCodes) {
+            from = parse(table, indices, from, count, next, true, true, put);
             continue;
         }
-        put(prefix);
-        if (nextCode < kMaxCodes) {
-            table.add(prefix, c, nextCode++);
-            decideAt = i;
-        } else if (i >= decideAt) {
-            const std::size_t to = std::min(count, i + kTrial);
-            decideAt = to;
-            if (freshBits(trial, indices, i, to, minCodeSize) < keptBits(table, indices, i, to)) {
-                // A clear code at the size in force, then the size starts
-                // again.
-                w.put(clearCode, codeSize);
-                table.clear();
-                nextCode = clearCode + 2;
-                codeSize = initBits;
-                maxCode = (1u << codeSize) - 1;
-            }
+        const std::size_t to = std::min(count, from + kTrial);
+        // The kept table's codes are kept too: they are written as they are
+        // when it wins.
+        keptCodes.clear();
+        unsigned unused = next;
+        parse(table, indices, from, to, unused, false, false,
+              [&](unsigned code, unsigned) { keptCodes.push_back(std::uint16_t(code)); });
+        const std::size_t kept = 12 * keptCodes.size();
+        std::size_t fresh = 12;
+        CodeSize trialSize(minCodeSize + 1);
+        unsigned trialNext = clearCode + 2;
+        parse(trial, indices, from, to, trialNext, true, false,
+              [&](unsigned, unsigned n) { fresh += std::size_t(trialSize.write(n)); });
+        trial.clear();
+        if (fresh < kept) {
+            put(clearCode, next);
+            table.clear();
+            next = clearCode + 2;
+            size.reset();
+            // A growing table goes on past the stretch: its entries must
+            // follow every code, as a decoder adds them.
+            from = parse(table, indices, from, count, next, true, true, put);
+        } else {
+            for (std::uint16_t code : keptCodes)
+                put(code, next);
+            from = to;
         }
-        prefix = c;
     }
-    put(prefix);
-    put(endCode);
+    put(endCode, next);
     w.finish();
 }
 
