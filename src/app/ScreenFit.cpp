@@ -1,7 +1,6 @@
-#include "shell/ScreenFit.h"
+#include "app/ScreenFit.h"
 
-#include "shell/Program.h"
-#include "shell/mainSnap.h"
+#include "app/Workspace.h"
 
 #include <QScreen>
 #include <QStyle>
@@ -45,8 +44,8 @@ QRect keptWithin(const QRect& available, QRect frame)
 QMargins expectedFrame(const QWidget* window)
 {
     const QWidget* framed = window;
-    if (window->frameGeometry() == window->geometry() && program().Screenfrm)
-        framed = program().Screenfrm;
+    if (window->frameGeometry() == window->geometry() && mainWindow())
+        framed = mainWindow();
     const QRect outer = framed->frameGeometry(), inner = framed->geometry();
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                     outer.bottom() - inner.bottom());
@@ -67,4 +66,15 @@ void resizeWithinScreen(QWidget* window, QSize client)
     const QRect outer(window->pos(), QRect(QPoint(), client).marginsAdded(expectedFrame(window)).size());
     window->resize(client);
     window->move(keptWithin(availableArea(window), outer).topLeft());
+}
+
+void CenterOnMain(QWidget* dialog)
+{
+    const QWidget* main = mainWindow();
+    if (!main || !dialog)
+        return;
+    const QRect m = main->frameGeometry();
+    // A dialog not shown yet has no frame: expect the one the main window has.
+    const QRect d = dialog->geometry().marginsAdded(expectedFrame(dialog));
+    dialog->move(m.left() + m.width() / 2 - d.width() / 2, m.top() + m.height() / 2 - d.height() / 2);
 }
