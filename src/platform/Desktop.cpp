@@ -38,6 +38,8 @@ core::PixelFormat displayPixelFormat()
     }
 }
 
+std::unique_ptr<Desktop::KeyWatch> Desktop::watchKey(int, std::function<void()>) { return nullptr; }
+
 core::Bitmap Desktop::grabScreen(const QRect& area)
 {
     core::Bitmap out(std::max(area.width(), 0), std::max(area.height(), 0), core::PixelFormat::Bpp32);

@@ -27,6 +27,8 @@ public:
     // Reads from the frozen picture (taking one first when there is none),
     // which is then let go.
     void readScreen(const QRect& area, const ScreenBand& use) override;
+    // Still pictures only: a screen cannot be recorded through them.
+    bool readsScreenLive() const override { return false; }
     bool knowsOtherWindows() const override { return false; }
     bool knowsPointer() const override { return false; }
     std::vector<WindowInfo> windowSnapshot() override { return {}; }
