@@ -47,13 +47,13 @@ public:
 
 public slots:
     void SaveRecbClick();
+    // Esc and the close box: a recording not saved is discarded only when
+    // the user says so.
+    void reject() override;
     void aGifProgress(int bytesProcessed, int bytesToProcess, int percentageProcessed, bool& keepOnProcessing);
 
 protected:
     void hideEvent(QHideEvent* event) override;
-    // Esc and the close box: a recording not saved is discarded only when
-    // the user says so.
-    void reject() override;
 
 private:
     void FormShow();
