@@ -41,7 +41,9 @@ std::chrono::milliseconds AreaRecording::elapsed() const
 {
     if (!started())
         return std::chrono::milliseconds(0);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
+    // Once stopped, the time recorded.
+    const Clock::time_point end = stopped_ ? stoppedAt_ : Clock::now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - start_);
 }
 
 int AreaRecording::framesTaken() const { return recorder_ ? recorder_->framesTaken() : 0; }
@@ -103,6 +105,7 @@ void AreaRecording::endThread()
 RecordedGif AreaRecording::stop()
 {
     const Clock::time_point stopped = Clock::now();
+    stoppedAt_ = stopped;
     endThread();
     stopped_ = true;
     if (std::exception_ptr failed = failure()) {
@@ -124,6 +127,8 @@ RecordedGif AreaRecording::stop()
 
 void AreaRecording::cancel()
 {
+    if (!stopped_)
+        stoppedAt_ = Clock::now();
     endThread();
     stopped_ = true;
     recorder_.reset(); // an unfinished recorder leaves nothing behind

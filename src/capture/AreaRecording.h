@@ -44,7 +44,8 @@ public:
     // Takes the first frame at once, then one every 1/framesPerSecond s.
     void start(int framesPerSecond);
     bool started() const { return thread_.joinable() || stopped_; }
-    // Since start(); frames taken so far (for a display).
+    // Since start(), or from the start to the stop once stopped; frames
+    // taken so far (for a display).
     std::chrono::milliseconds elapsed() const;
     int framesTaken() const;
     // Why taking frames failed, once it has (the recording is over then).
@@ -67,6 +68,7 @@ private:
     QString path_;
     std::unique_ptr<core::gif::GifRecorder> recorder_;
     Clock::time_point start_{};
+    Clock::time_point stoppedAt_{};
     std::atomic<bool> stopped_{false};
     std::thread thread_;
     mutable std::mutex mutex_;
