@@ -12,7 +12,7 @@
 //                it (how much smaller gifsicle makes it)
 // The X11 benchmark (record_x11) does the same through the real screen.
 
-#include "Screenshot.h"
+#include "RecordScene.h"
 
 #include "core/gif/GifRecorder.h"
 
@@ -61,74 +61,10 @@ long statusKb(const char* field)
     return -1;
 }
 
-// The screen at time t (seconds) drawn into rows.
-class Scene {
-public:
-    Scene() : wallpaper_(bench::screenshotLike(kWidth, kHeight)) {}
-
-    void draw(double t, const core::PixelRows32& out) const
-    {
-        for (int y = 0; y < kHeight; ++y)
-            std::memcpy(out.row(y), wallpaper_.row(y), std::size_t(kWidth) * 4);
-        terminal(t, out);
-        window(t, out);
-        // A progress bar along the bottom.
-        const int filled = int(double(kWidth) * t / kSeconds);
-        rect(out, 0, kHeight - 12, filled, 12, 0x3080F0);
-    }
-
-private:
-    static void rect(const core::PixelRows32& out, int x0, int y0, int w, int h, std::uint32_t c)
-    {
-        for (int y = std::max(0, y0); y < std::min(kHeight, y0 + h); ++y) {
-            std::uint32_t* row = reinterpret_cast<std::uint32_t*>(out.row(y));
-            for (int x = std::max(0, x0); x < std::min(kWidth, x0 + w); ++x)
-                row[x] = c;
-        }
-    }
-
-    // 100 columns by 40 lines of 8x16 cells; a line printed every 100 ms,
-    // scrolling once the screen is full.
-    static void terminal(double t, const core::PixelRows32& out)
-    {
-        const int x0 = 80, y0 = 60, cols = 100, rows = 40;
-        rect(out, x0 - 4, y0 - 4, cols * 8 + 8, rows * 16 + 8, 0x101010);
-        const int printed = int(t * 10) + 1;
-        const int first = std::max(0, printed - rows);
-        for (int line = first; line < printed; ++line) {
-            const int length = 20 + int((line * 2654435761u) >> 27) * 2;
-            for (int col = 0; col < std::min(length, cols); ++col) {
-                const unsigned glyph = (unsigned(line) * 131u + unsigned(col) * 17u) * 2654435761u;
-                if ((glyph >> 8) % 6 == 0)
-                    continue; // a space
-                for (int gy = 3; gy < 13; ++gy)
-                    for (int gx = 1; gx < 7; ++gx)
-                        if ((glyph >> ((gy * 7 + gx) % 29)) & 1) {
-                            std::uint32_t* row =
-                                reinterpret_cast<std::uint32_t*>(out.row(y0 + (line - first) * 16 + gy));
-                            row[x0 + col * 8 + gx] = line % 7 == 0 ? 0x60E060 : 0xD0D0D0;
-                        }
-            }
-        }
-    }
-
-    // A window dragged at 120 pixels a second along a diagonal.
-    static void window(double t, const core::PixelRows32& out)
-    {
-        const int x = 980 + int(t * 60), y = 200 + int(t * 40);
-        rect(out, x, y, 420, 24, 0x2B5797);
-        rect(out, x, y + 24, 420, 276, 0xF0F0F0);
-        for (int k = 0; k < 8; ++k)
-            rect(out, x + 20 + k * 48, y + 60 + (k % 3) * 60, 32, 32, 0x203040u * unsigned(k + 1));
-    }
-
-    core::Bitmap wallpaper_;
-};
-
 void BM_Record(benchmark::State& state)
 {
     const int fps = int(state.range(0));
-    static const Scene scene;
+    static const bench::RecordScene scene(kWidth, kHeight, kSeconds);
     char dir[] = "/tmp/glintor_bench_recordXXXXXX";
     if (!mkdtemp(dir)) {
         state.SkipWithError("no temporary folder");

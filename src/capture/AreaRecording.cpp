@@ -46,7 +46,7 @@ std::chrono::milliseconds AreaRecording::elapsed() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(end - start_);
 }
 
-int AreaRecording::framesTaken() const { return recorder_ ? recorder_->framesTaken() : 0; }
+int AreaRecording::framesTaken() const { return recorder_ ? recorder_->framesTaken() : taken_; }
 
 std::exception_ptr AreaRecording::failure() const
 {
@@ -80,10 +80,16 @@ void AreaRecording::run(std::chrono::nanoseconds period)
             }
             const Clock::time_point taken = Clock::now();
             recorder_->addFrame(taken, [this](const core::PixelRows32& frame) { takeFrame(frame); });
+            const Clock::time_point done = Clock::now();
+            if (done - due >= period)
+                ++late_;
             // A frame that came late is not made up for: the next is the
-            // next one due from now.
-            const long long behind = (Clock::now() - start_) / period;
-            k = std::max(k, behind);
+            // next one due from now, and those passed over count as late.
+            const long long behind = (done - start_) / period;
+            if (behind > k) {
+                late_ += int(behind - k);
+                k = behind;
+            }
         }
     } catch (...) {
         std::lock_guard lock(mutex_);
@@ -119,6 +125,7 @@ RecordedGif AreaRecording::stop()
         cancel();
         throw;
     }
+    taken_ = gif.summary.framesTaken;
     recorder_.reset();
     gif.folder = folder_;
     gif.path = path_;

@@ -48,6 +48,9 @@ public:
     // taken so far (for a display).
     std::chrono::milliseconds elapsed() const;
     int framesTaken() const;
+    // Frames handed in a period or more after they were due, or passed
+    // over because the one before took that long.
+    int framesLate() const { return late_.load(); }
     // Why taking frames failed, once it has (the recording is over then).
     std::exception_ptr failure() const;
 
@@ -70,6 +73,8 @@ private:
     Clock::time_point start_{};
     Clock::time_point stoppedAt_{};
     std::atomic<bool> stopped_{false};
+    std::atomic<int> late_{0};
+    int taken_ = 0; // once the recorder is done
     std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
