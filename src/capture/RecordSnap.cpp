@@ -139,7 +139,7 @@ void TRecordfrm::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
     // Moved into the area while recording: out of the way, the key stops it.
-    if (recording_ && !result_ && isVisible() && frameInPixels().intersects(area_)) {
+    if (recording_ && !result_ && keyWatch_ && isVisible() && frameInPixels().intersects(area_)) {
         beside_ = false;
         hide();
     }
@@ -180,7 +180,9 @@ void TRecordfrm::startRecording()
     // Where the window manager put it, or the user moved it, counts.
     if (isVisible() && frameInPixels().intersects(area_))
         beside_ = false;
-    if (!beside_) {
+    // Off the screen only where the key can still stop it (another program
+    // may hold the combination).
+    if (!beside_ && keyWatch_) {
         // In the way of the recording: off the screen first.
         hide();
         platform::desktop().waitUntilHidden(platform::WindowId(winId()), kStepAsideMs);
