@@ -1,7 +1,8 @@
 #pragma once
 // The changing screen the recording benchmarks record: a photo wallpaper,
 // a terminal printing a line every 100 ms (scrolling once full), a window
-// dragged across at 72 pixels a second, a progress bar along the bottom.
+// dragged across at 72 pixels a second and a progress bar along the bottom,
+// both starting again every `seconds`.
 
 #include "Screenshot.h"
 
@@ -9,6 +10,7 @@
 #include "core/image/PixelRows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -29,7 +31,7 @@ public:
             std::memcpy(out.row(y), wallpaper_.row(y), std::size_t(width_) * 4);
         terminal(t, out);
         window(t, out);
-        const int filled = int(double(width_) * std::min(t, seconds_) / seconds_);
+        const int filled = int(double(width_) * std::fmod(t, seconds_) / seconds_);
         rect(out, 0, height_ - 12, filled, 12, 0x3080F0);
     }
 
@@ -90,7 +92,12 @@ private:
         }
     }
 
-    core::Rect windowAt(double t) const { return core::Rect{980 + int(t * 60), 200 + int(t * 40), 420, 300}; }
+    // Across again every `seconds`.
+    core::Rect windowAt(double t) const
+    {
+        t = std::fmod(t, seconds_);
+        return core::Rect{980 + int(t * 60), 200 + int(t * 40), 420, 300};
+    }
 
     void window(double t, const core::PixelRows32& out) const
     {

@@ -2,7 +2,8 @@
 // window changes as the recording goes (a terminal printing a line every
 // 100 ms, a window dragged across a photo wallpaper, a progress bar), drawn
 // by a thread of this program on a connection of its own; the whole screen
-// recorded for 10 s at 10 and at 30 frames per second by the program's own
+// recorded for 10 s at 10 and at 30 frames per second (and for 60 s at 10,
+// for the memory a long recording takes) by the program's own
 // recording (frames from the kept shared-memory segment on the capture
 // thread, the GIF engine's worker). Reports per rate:
 //   on_time_pct    frames handed in less than one period after they were due
@@ -121,6 +122,7 @@ QRect screenArea;
 void BM_RecordScreen(benchmark::State& state)
 {
     const int fps = int(state.range(0));
+    const double seconds = double(state.range(1));
     capture::RecordedGif gif;
     int taken = 0, late = 0, due = 0;
     double wall = 0, cores = 0;
@@ -137,12 +139,12 @@ void BM_RecordScreen(benchmark::State& state)
         capture::AreaRecording recording(screenArea, false);
         const auto start = Clock::now();
         recording.start(fps);
-        std::this_thread::sleep_until(start + std::chrono::duration<double>(kSeconds));
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(seconds));
         gif = recording.stop();
         wall = std::chrono::duration<double>(Clock::now() - start).count();
         taken = recording.framesTaken() - 1; // the stop's frame is no frame due
         late = recording.framesLate();
-        due = int(kSeconds * fps);
+        due = int(seconds * fps);
         cores = (double(bench::ownCpu() - cpu0) * 1e-9 - (animator->cpuSeconds() - drawn0)) / wall;
         peakKb = statusKb("VmHWM:") - before;
     }
@@ -181,10 +183,10 @@ int runOn(const std::string& size, int argc, char** argv)
     Animator moving(width, height);
     animator = &moving;
 
-    for (int fps : {10, 30})
-        benchmark::RegisterBenchmark(("record_screen/" + size + "/fps:" + std::to_string(fps)).c_str(),
-                                     BM_RecordScreen)
-            ->Arg(fps)
+    for (auto [fps, seconds] : {std::pair{10, 10}, {30, 10}, {10, 60}})
+        benchmark::RegisterBenchmark(("record_screen/" + size).c_str(), BM_RecordScreen)
+            ->Args({fps, seconds})
+            ->ArgNames({"fps", "seconds"})
             ->Iterations(1)
             ->Unit(benchmark::kSecond)
             ->UseRealTime();
