@@ -123,9 +123,6 @@ public:
     // before, or this one when it was merged), or null.
     std::uint32_t* add(std::uint32_t* pixels, Clock::time_point taken)
     {
-        // The X byte of the rows may hold anything.
-        for (std::size_t i = 0, n = shown_.size(); i < n; ++i)
-            pixels[i] &= 0xFFFFFF;
         if (!before_) {
             start_ = taken;
             writeFirst(pixels);
@@ -420,6 +417,10 @@ void GifRecorder::submit(Clock::time_point taken, const Fill& fill, bool last)
     try {
         fill(PixelRows32(reinterpret_cast<std::uint8_t*>(buffer), std::size_t(options_.width) * 4, options_.width,
                          options_.height));
+        // The X byte may hold anything; cleared here, on the caller's
+        // thread, the worker compares whole words.
+        for (std::size_t i = 0, n = std::size_t(options_.width) * std::size_t(options_.height); i < n; ++i)
+            buffer[i] &= 0xFFFFFF;
     } catch (...) {
         std::lock_guard lock(mutex_);
         free_.push_back(buffer);

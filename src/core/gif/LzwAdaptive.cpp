@@ -106,6 +106,7 @@ std::size_t parse(Dictionary& d, const std::uint8_t* px, std::size_t from, std::
     unsigned prefix = px[from];
     unsigned runOf = prefix; // the prefix is runOf repeated runLen times, while runLen > 0
     std::size_t runLen = 1;
+    std::size_t runEnd = 0; // where the run of equal pixels met last ends, measured once
     for (std::size_t i = from + 1; i < to; ++i) {
         const unsigned c = px[i];
         if (runLen > 0 && c == runOf) {
@@ -113,7 +114,9 @@ std::size_t parse(Dictionary& d, const std::uint8_t* px, std::size_t from, std::
             std::vector<std::uint16_t>& runs = d.runs(c);
             const std::size_t known = runs.size() - 1;
             if (runLen < known) {
-                const std::size_t step = std::min(known - runLen, runLength(px + i, px + to, c));
+                if (i >= runEnd)
+                    runEnd = i + runLength(px + i, px + to, c);
+                const std::size_t step = std::min(known - runLen, runEnd - i);
                 runLen += step;
                 i += step - 1;
                 prefix = runs[runLen];
