@@ -23,6 +23,10 @@ AreaRecording::AreaRecording(const QRect& area, bool includeCursor)
     core::gif::RecorderOptions o;
     o.width = area.width();
     o.height = area.height();
+    // Room for the first frames while the worker takes in the first (the
+    // palette is made then, and the whole frame compressed): at most about
+    // 70 MB of frames at 1920x1080.
+    o.waitingFrames = 6;
     recorder_ = std::make_unique<core::gif::GifRecorder>(QFile::encodeName(path_).toStdString(), o);
 }
 
