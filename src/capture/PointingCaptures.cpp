@@ -26,7 +26,7 @@ void pointAndCut(QWidget& mainWindow, core::Bitmap& captureBmp, const CaptureOpt
         return;
     const QRect r = chosen(overlay, mode);
     captureBmp.cut({r.x(), r.y(), r.width(), r.height()});
-    NewImageWindow(std::move(captureBmp));
+    NewImageWindow(std::move(captureBmp), r.size());
 }
 
 QRect selection(const TCapturefrm& overlay, const PointingMode&) { return overlay.SelRect; }

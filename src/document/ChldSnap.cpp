@@ -198,21 +198,21 @@ QString TImagefrm::gifDetails() const
 namespace {
 
 // NewImageWindow's steps after the caption.
-void fill(TImagefrm* w, core::Bitmap bitmap, int colorCount)
+void fill(TImagefrm* w, core::Bitmap bitmap, int colorCount, QSize size = QSize())
 {
     TScreenfrm* main = program().Screenfrm;
     w->ColorCount = colorCount;
-    w->Image->setBitmap(std::move(bitmap));
+    w->Image->setBitmap(std::move(bitmap), size);
     main->CheckAutosize(w);
     w->updateHint();
 }
 
 } // namespace
 
-TImagefrm* NewImageWindow(core::Bitmap bitmap)
+TImagefrm* NewImageWindow(core::Bitmap bitmap, QSize size)
 {
     TImagefrm* w = BeginImageWindow();
-    FinishImageWindow(w, std::move(bitmap));
+    FinishImageWindow(w, std::move(bitmap), size);
     return w;
 }
 
@@ -224,10 +224,10 @@ TImagefrm* BeginImageWindow()
     return w;
 }
 
-void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap)
+void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap, QSize size)
 {
     const int count = program().Screenfrm->GetColorCount(bitmap);
-    fill(window, std::move(bitmap), count);
+    fill(window, std::move(bitmap), count, size);
 }
 
 TImagefrm* NewUntitledImageWindow(core::Bitmap bitmap, int colorCount)

@@ -11,9 +11,10 @@ ImageControl::ImageControl(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void ImageControl::setBitmap(core::Bitmap bitmap)
+void ImageControl::setBitmap(core::Bitmap bitmap, QSize size)
 {
     bitmap_ = std::move(bitmap);
+    emptySize_ = bitmap_.empty() && size.isValid() ? size.expandedTo(QSize(0, 0)) : QSize(0, 0);
     bitmapChanged();
 }
 
@@ -26,7 +27,7 @@ void ImageControl::bitmapChanged()
 void ImageControl::refreshView()
 {
     view_ = transparent_ ? imageWithTransparency(bitmap_) : imageView(bitmap_);
-    setFixedSize(bitmap_.width(), bitmap_.height());
+    setFixedSize(bitmap_.empty() ? emptySize_ : QSize(bitmap_.width(), bitmap_.height()));
     update();
 }
 

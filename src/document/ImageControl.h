@@ -14,8 +14,10 @@ public:
     explicit ImageControl(QWidget* parent = nullptr);
 
     const core::Bitmap& bitmap() const { return bitmap_; }
-    // Takes the bitmap; the control resizes to it.
-    void setBitmap(core::Bitmap bitmap);
+    // Takes the bitmap; the control resizes to it. An empty picture may
+    // still have one side: size gives it (a capture 0 pixels wide by 1023
+    // high shows as that).
+    void setBitmap(core::Bitmap bitmap, QSize size = QSize());
     // Call after changing the bitmap's pixels in place.
     void bitmapChanged();
     // Counts the pictures shown: grows with every new picture or change of
@@ -42,6 +44,7 @@ private:
     void refreshView();
 
     core::Bitmap bitmap_;
+    QSize emptySize_; // of an empty picture
     quint64 revision_ = 0;
     QImage view_;
     bool transparent_ = false;

@@ -1,5 +1,6 @@
 #include "files/ImgFrmtSnap.h"
 
+#include "app/SpinEdit.h"
 #include "document/ChldSnap.h"
 #include "files/TranspSnap.h"
 #include "shell/Program.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -49,11 +49,9 @@ TImgFormat::TImgFormat(QWidget* parent)
 
     auto* jpegPage = new QWidget;
     Label1 = new QLabel(tr("Compression Quality:"), jpegPage);
-    CQ = new QSpinBox(jpegPage);
+    CQ = new SpinEdit(jpegPage);
     CQ->setRange(1, 100);
     CQ->setValue(75);
-    // A typed value out of range is brought back when the field is left.
-    CQ->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     Label2 = new QLabel(QStringLiteral("%"), jpegPage);
     QFont bold = Label2->font();
     bold.setBold(true);
@@ -133,7 +131,11 @@ void TImgFormat::ColorbClick()
     clabel->hide();
 }
 
-void TImgFormat::Button1Click() { accept(); }
+void TImgFormat::Button1Click()
+{
+    takeTypedValues(this);
+    accept();
+}
 
 core::JpegOptions TImgFormat::jpegOptions() const
 {

@@ -16,6 +16,8 @@ public:
     // Scripted state.
     core::Bitmap screen;                      // 32 bit; its size is the screen's
     std::vector<WindowInfo> windows;          // topmost first
+    static constexpr WindowId kDesktopId = 0xD35C;
+    bool hasDesktopWindow = true;             // a desktop window of the screen's size, below all others
     std::optional<WindowInfo> foreground;
     QPoint pointer;
     std::optional<core::CursorImage> cursor;
@@ -47,6 +49,7 @@ public:
     std::vector<WindowInfo> windowSnapshot() override { return windows; }
     std::optional<WindowInfo> foregroundWindow() override { return foreground; }
     std::optional<WindowInfo> windowNow(WindowId window) override;
+    std::optional<WindowInfo> desktopWindow() override;
     bool waitUntilHidden(WindowId window, int limitMs) override;
     void waitForDrawing() override { ++drawingWaits; }
     bool knowsOtherWindows() const override { return otherWindowsKnown; }

@@ -77,5 +77,9 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
         event->accept();
         return true;
     }
+    // A held combination repeats its press: the command runs once, and the
+    // repeats are swallowed so that nothing else acts on them either.
+    if (static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        return bound(code);
     return dispatch(code);
 }

@@ -5,7 +5,8 @@
 // Shortcuts act while the main window is active and no modal window or
 // popup is open, and they win over Qt's own shortcuts (the menu bar's
 // Alt+letter among them). Codes are compared, so keypad keys stay distinct
-// from the main row.
+// from the main row. Holding a combination runs its command once: the
+// key's repeated presses are ignored.
 
 #include <QObject>
 

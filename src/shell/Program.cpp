@@ -17,6 +17,7 @@
 #include "shell/mainSnap.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 
 Program& program()
@@ -107,13 +108,50 @@ QString hintStatus(const QString& hint)
     return bar < 0 ? hint : hint.mid(bar + 1);
 }
 
+namespace {
+
+void centreOn(const QWidget* main, QWidget* dialog)
+{
+    const QRect m = main->frameGeometry();
+    // A dialog not shown yet has no frame: expect the one the main window has.
+    const QRect d = dialog->geometry().marginsAdded(expectedFrame(dialog));
+    dialog->move(m.left() + m.width() / 2 - d.width() / 2, m.top() + m.height() / 2 - d.height() / 2);
+}
+
+// Centres the dialog once more as it shows: only then has it its final size
+// (on its first showing its layout still grows it), and it is not yet on
+// the screen.
+class CentreAsShown : public QObject {
+public:
+    static constexpr const char* kName = "centreAsShown";
+    explicit CentreAsShown(QWidget* dialog) : QObject(dialog)
+    {
+        setObjectName(QLatin1String(kName));
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            watched->removeEventFilter(this);
+            if (const QWidget* main = program().Screenfrm)
+                centreOn(main, static_cast<QWidget*>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void CenterOnMain(QWidget* dialog)
 {
     const QWidget* main = program().Screenfrm;
     if (!main || !dialog)
         return;
-    const QRect m = main->frameGeometry();
-    // A dialog not shown yet has no frame: expect the one the main window has.
-    const QRect d = dialog->geometry().marginsAdded(expectedFrame(dialog));
-    dialog->move(m.left() + m.width() / 2 - d.width() / 2, m.top() + m.height() / 2 - d.height() / 2);
+    centreOn(main, dialog);
+    if (!dialog->isVisible() &&
+        !dialog->findChild<QObject*>(QLatin1String(CentreAsShown::kName), Qt::FindDirectChildrenOnly))
+        new CentreAsShown(dialog);
 }
