@@ -348,7 +348,7 @@ TEST(Files, EverySaveAsProposesTheLastNameAsItStands)
         ASSERT_TRUE(program.saveAs(save.item, std::nullopt));
         EXPECT_TRUE(waitFor([&] { return inodeOf(first) != before && kindOf(first) == save.kind; }, kWait))
             << "first.bmp holds " << kindOf(first).toStdString();
-        ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"first.bmp", "source.bmp"}));
+        ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString(), "first.bmp source.bmp");
     }
 
     // The animation builder's "Save...", twice in a row, the same way.
@@ -362,7 +362,7 @@ TEST(Files, EverySaveAsProposesTheLastNameAsItStands)
     ASSERT_TRUE(program.builderSave(*builder, std::nullopt, false));
     EXPECT_TRUE(waitFor([&] { return inodeOf(animation) != saved; }, kWait)) << "not saved again";
     EXPECT_EQ(kindOf(animation), "gif");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"anim.gif", "first.bmp", "source.bmp"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString(), "anim.gif first.bmp source.bmp");
     program.key("Escape");
 }
 
