@@ -1,10 +1,21 @@
 #pragma once
 // For benchmarks of the program's windows: the processor time of the
-// calling thread, and prompts that show nothing.
+// calling thread, prompts that show nothing, the running program offscreen
+// over a fake desktop, and the main() such a benchmark runs.
 
-#include "shell/UserPrompts.h"
+#include "app/UserPrompts.h"
+#include "platform/FakeDesktop.h"
+#include "shell/ProgramWindows.h"
+#include "shell/mainSnap.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace bench {
@@ -35,5 +46,37 @@ public:
     }
     bool printDialog(QWidget*, QPrinter&) override { return false; }
 };
+
+// The program as it starts, with its own settings folder, the fake desktop
+// and the quiet prompts.
+struct ProgramWorld {
+    QTemporaryDir dir;
+    platform::FakeDesktop desktop;
+    QuietPrompts prompts;
+    std::unique_ptr<ProgramWindows> windows;
+
+    ProgramWorld()
+    {
+        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+        platform::setDesktop(&desktop);
+        setPrompts(&prompts);
+        windows = std::make_unique<ProgramWindows>();
+    }
+    TScreenfrm& main() { return windows->main(); }
+};
+
+// main() of a benchmark of the program's windows: Qt offscreen, and the
+// program's windows closed (closeProgram) before the benchmark library
+// shuts down.
+inline int runProgramBenchmarks(int argc, char** argv, const std::function<void()>& closeProgram)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    closeProgram();
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace bench

@@ -10,20 +10,15 @@
 #include "Screenshot.h"
 
 #include "animation/GIFSnap.h"
+#include "app/Program.h"
 #include "core/gif/GifWriter.h"
 #include "core/image/ColorReduction.h"
 #include "document/ChldSnap.h"
-#include "platform/FakeDesktop.h"
-#include "shell/Program.h"
-#include "shell/UserPrompts.h"
-#include "shell/mainSnap.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -34,19 +29,11 @@ constexpr int kFrames = 20;
 
 // The running program with 20 image windows: a 256-colour screenshot with
 // a box moving across it.
-struct World {
-    QTemporaryDir dir;
-    platform::FakeDesktop desktop;
-    bench::QuietPrompts prompts;
-    std::unique_ptr<ProgramWindows> windows;
+struct World : bench::ProgramWorld {
     std::vector<core::Bitmap> pictures;
 
     World()
     {
-        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
-        platform::setDesktop(&desktop);
-        setPrompts(&prompts);
-        windows = std::make_unique<ProgramWindows>();
         const core::Bitmap background =
             core::ReduceColorDepth(core::ReduceTarget::Colors256, bench::screenshotLike(640, 480));
         for (int i = 0; i < kFrames; ++i) {
@@ -186,11 +173,5 @@ BENCHMARK(BM_SizeAgainstGifsicle)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    World::get().windows.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runProgramBenchmarks(argc, argv, [] { World::get().windows.reset(); });
 }

@@ -8,6 +8,7 @@
 #include "ProgramRun.h"
 #include "Screenshot.h"
 
+#include "app/Program.h"
 #include "core/formats/Bmp.h"
 #include "core/formats/FileIO.h"
 #include "core/formats/Jpeg.h"
@@ -16,13 +17,7 @@
 #include "core/image/ColorReduction.h"
 #include "document/ChldSnap.h"
 #include "files/OpenImage.h"
-#include "platform/FakeDesktop.h"
-#include "shell/Program.h"
-#include "shell/UserPrompts.h"
-#include "shell/mainSnap.h"
 
-#include <QApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -108,21 +103,12 @@ void* pvalloc(size_t n) { return memalign(4096, (n + 4095) & ~size_t(4095)); }
 namespace {
 
 // The running program and the files, made once.
-struct World {
-    QTemporaryDir dir;
-    platform::FakeDesktop desktop;
-    bench::QuietPrompts prompts;
-    std::unique_ptr<ProgramWindows> windows;
+struct World : bench::ProgramWorld {
     QString bmp, jpeg, gif;
     std::size_t gifFrameBytes = 0;
 
     World()
     {
-        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
-        platform::setDesktop(&desktop);
-        setPrompts(&prompts);
-        windows = std::make_unique<ProgramWindows>();
-
         bmp = dir.filePath("screen.bmp");
         core::writeFileAtomically(bmp.toStdString(),
                                   core::encodeBmp(core::convertFormat(bench::screen(3840, 2160), core::PixelFormat::Bpp24)));
@@ -150,8 +136,6 @@ struct World {
         }
         core::gif::SaveGIFToFile(gif.toStdString(), info);
     }
-
-    TScreenfrm& main() { return windows->main(); }
 
     static World& get()
     {
@@ -270,11 +254,5 @@ BENCHMARK(BM_GifOpenPeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    World::get().windows.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runProgramBenchmarks(argc, argv, [] { World::get().windows.reset(); });
 }

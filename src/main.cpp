@@ -1,9 +1,10 @@
 // Glintor32: start-up. Takes nothing from its command line.
 
+#include "app/Program.h"
+#include "app/UserPrompts.h"
 #include "platform/portal/PortalDesktop.h"
 #include "platform/x11/X11Desktop.h"
-#include "shell/Program.h"
-#include "shell/UserPrompts.h"
+#include "shell/ProgramWindows.h"
 #include "shell/mainSnap.h"
 
 #include <QApplication>

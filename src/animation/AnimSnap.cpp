@@ -2,12 +2,12 @@
 
 #include "animation/FrameList.h"
 #include "animation/GIFSnap.h"
+#include "app/CoreMessages.h"
+#include "app/Program.h"
+#include "app/ScreenFit.h"
 #include "core/Error.h"
 #include "core/gif/GifWriter.h"
 #include "gif/GIFImage.h"
-#include "shell/CoreMessages.h"
-#include "shell/Program.h"
-#include "shell/ScreenFit.h"
 
 #include <QBuffer>
 #include <QListWidget>

@@ -2,14 +2,14 @@
 
 #include "animation/AnimSnap.h"
 #include "animation/FrameList.h"
+#include "app/Program.h"
+#include "app/ScreenFit.h"
 #include "app/SpinEdit.h"
+#include "app/Workspace.h"
 #include "core/Error.h"
 #include "core/gif/GifWriter.h"
 #include "document/ChldSnap.h"
 #include "files/TranspSnap.h"
-#include "shell/Program.h"
-#include "shell/ScreenFit.h"
-#include "shell/mainSnap.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -325,7 +325,7 @@ void TAnimationfrm::hideEvent(QHideEvent* event)
 
 void TAnimationfrm::FormShow()
 {
-    TScreenfrm* main = program().Screenfrm;
+    Workspace* main = workspace();
     if (!main)
         return;
     std::vector<TImagefrm*> windows = main->imageWindows();
@@ -364,7 +364,7 @@ void TAnimationfrm::FormShow()
 void TAnimationfrm::FormHide()
 {
     // Nothing done here outlasts the dialog but a saved file.
-    if (TScreenfrm* main = program().Screenfrm)
+    if (Workspace* main = workspace())
         for (TImagefrm* w : main->imageWindows())
             w->FrameDefs = w->GIFInfo;
     CurChildfrm = nullptr;
@@ -442,7 +442,7 @@ void TAnimationfrm::transparentcbClick()
 
 void TAnimationfrm::ColorbClick()
 {
-    TTransparentfrm* picker = program().Transparentfrm;
+    TTransparentfrm* picker = Transparentfrm;
     const core::gif::TFrameInfo* f = current();
     if (!picker || !f || !f->Bitmap)
         return;
@@ -543,17 +543,16 @@ void TAnimationfrm::SaveAnimbClick()
 
 void TAnimationfrm::CloseClick() { close(); }
 
-void showAnimationBuilder()
+void showAnimationBuilder(TAnimationfrm& builder)
 {
-    TScreenfrm* main = program().Screenfrm;
-    TAnimationfrm* builder = program().Animationfrm;
-    if (!main || !builder)
+    Workspace* main = workspace();
+    if (!main)
         return;
     if (main->imageWindowCount() < 2) {
-        prompts().message(main, TAnimationfrm::tr("Error"),
+        prompts().message(main->mainWidget(), TAnimationfrm::tr("Error"),
                           TAnimationfrm::tr("You must have at least two images to create an animated GIF."),
                           PromptIcon::Error);
         return;
     }
-    builder->exec();
+    builder.exec();
 }

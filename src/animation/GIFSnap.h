@@ -8,8 +8,8 @@
 // window's FrameDefs while the dialog is open, and every FrameDefs is reset
 // from GIFInfo when it closes.
 
+#include "app/UserPrompts.h"
 #include "core/gif/GifTypes.h"
-#include "shell/UserPrompts.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -26,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class TAnimfrm;
+class TTransparentfrm;
 class TImagefrm;
 
 class TAnimationfrm : public QDialog {
@@ -64,6 +65,8 @@ public:
     FileDialogRequest Save;
     // The preview, shown by "View Animation".
     TAnimfrm* Animfrm = nullptr;
+    // The colour picker "Color..." shows (handed in at start-up).
+    TTransparentfrm* Transparentfrm = nullptr;
 
     // The image window of the selected entry; every editing control writes
     // into its FrameDefs.
@@ -121,7 +124,7 @@ private:
 
 // Options > "Create Animated GIF...": the builder, modally, over at least
 // two image windows.
-void showAnimationBuilder();
+void showAnimationBuilder(TAnimationfrm& builder);
 
 // "Could not create the GIF animation. ...": the writer refused the frames.
 QString gifErrorText();

@@ -1,10 +1,10 @@
 #include "capture/DirectCaptures.h"
 
+#include "app/Errors.h"
 #include "capture/Capture.h"
 #include "capture/SessionLimits.h"
 #include "document/ChldSnap.h"
 #include "platform/Desktop.h"
-#include "shell/Errors.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,8 +1,9 @@
 #include "capture/Pipeline.h"
 
+#include "app/Convert.h"
+#include "app/MemoryRelease.h"
 #include "platform/Desktop.h"
 #include "platform/Sleep.h"
-#include "shell/Convert.h"
 
 #include <algorithm>
 
@@ -25,7 +26,11 @@ CaptureSession::CaptureSession(QWidget& mainWindow, core::Bitmap& captureBmp, co
 
 CaptureSession::~CaptureSession()
 {
-    captureBmp_ = core::Bitmap();
+    // A frozen screen left here was cancelled or failed: its memory goes back.
+    if (!captureBmp_.empty()) {
+        captureBmp_ = core::Bitmap();
+        releaseFreedMemorySoon();
+    }
     if (!main_)
         return;
     main_->show();

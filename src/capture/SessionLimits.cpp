@@ -1,7 +1,7 @@
 #include "capture/SessionLimits.h"
 
+#include "app/Errors.h"
 #include "platform/Desktop.h"
-#include "shell/Errors.h"
 
 #include <QCoreApplication>
 

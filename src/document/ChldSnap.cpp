@@ -1,12 +1,10 @@
 #include "document/ChldSnap.h"
 
+#include "app/Program.h"
+#include "app/UserPrompts.h"
+#include "app/Workspace.h"
 #include "document/ImageControl.h"
-#include "shell/ConfigSnap.h"
-#include "shell/Program.h"
-#include "shell/UserPrompts.h"
-#include "shell/mainSnap.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMenu>
@@ -16,7 +14,7 @@
 #include <algorithm>
 #include <utility>
 
-TImagefrm::TImagefrm(TScreenfrm* main) : main_(main)
+TImagefrm::TImagefrm(Workspace* main) : main_(main)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Untitled"));
@@ -49,12 +47,12 @@ TImagefrm::TImagefrm(TScreenfrm* main) : main_(main)
     // press that closed the file dialog (a double click) must not place.
     connect(Image, &ImageControl::mousePressed, this, [this] { pressedWhilePlacing_ = placing_; });
 
-    main_->mdi->addSubWindow(this);
+    main_->imageArea()->addSubWindow(this);
     resize(260, 212);
     // FormCreate: there is something to copy and print now.
     main_->imageWindowCreated(this);
     show();
-    main_->mdi->setActiveSubWindow(this);
+    main_->imageArea()->setActiveSubWindow(this);
 }
 
 TImagefrm::~TImagefrm()
@@ -115,9 +113,9 @@ bool TImagefrm::FormCloseQuery()
 {
     const QString caption = windowTitle();
     const bool unsaved = caption.startsWith(tr("Untitled")) || caption.contains(QLatin1Char('['));
-    if (!unsaved || !main_ || main_->ClosingAll || !program().Configfrm || !program().Configfrm->confirm->isChecked())
+    if (!unsaved || !main_ || main_->closingAll() || !main_->confirmClosing())
         return true;
-    return prompts().question(main_, tr("Confirmation"), tr("Are you sure you want to close without saving?"));
+    return prompts().question(main_->mainWidget(), tr("Confirmation"), tr("Are you sure you want to close without saving?"));
 }
 
 void TImagefrm::closeEvent(QCloseEvent* event)
@@ -140,7 +138,7 @@ void TImagefrm::ImageMouseMove(Qt::KeyboardModifiers, int x, int y)
 {
     if (!main_)
         return;
-    if (main_->PlacingCursor) {
+    if (main_->placingCursor()) {
         // Only the window being placed in reads out; another one keeps its caption.
         if (placing_)
             setWindowTitle(SavedCaption + QStringLiteral(": [%1,%2]").arg(x).arg(y));
@@ -153,7 +151,7 @@ void TImagefrm::ImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int 
 {
     const bool pressed = std::exchange(pressedWhilePlacing_, false);
     // A press on the picture dragged off it is released elsewhere: no place.
-    if (main_ && main_->PlacingCursor && placing_ && pressed && Image->rect().contains(x, y))
+    if (main_ && main_->placingCursor() && placing_ && pressed && Image->rect().contains(x, y))
         emit placeClicked(x, y);
 }
 
@@ -179,7 +177,7 @@ QRect TImagefrm::clientRectOnScreen() const
     const QWidget* client = widget();
     QRect area(client->mapToGlobal(QPoint(0, 0)), client->size());
     if (main_) {
-        const QWidget* shown = main_->mdi->viewport();
+        const QWidget* shown = main_->imageArea()->viewport();
         area &= QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size());
     }
     return area;
@@ -200,7 +198,7 @@ namespace {
 // NewImageWindow's steps after the caption.
 void fill(TImagefrm* w, core::Bitmap bitmap, int colorCount, QSize size = QSize())
 {
-    TScreenfrm* main = program().Screenfrm;
+    Workspace* main = workspace();
     w->ColorCount = colorCount;
     w->Image->setBitmap(std::move(bitmap), size);
     main->CheckAutosize(w);
@@ -218,7 +216,7 @@ TImagefrm* NewImageWindow(core::Bitmap bitmap, QSize size)
 
 TImagefrm* BeginImageWindow()
 {
-    TScreenfrm* main = program().Screenfrm;
+    Workspace* main = workspace();
     auto* w = new TImagefrm(main);
     w->setWindowTitle(TImagefrm::tr("Untitled") + QString::number(main->imageWindowCount()));
     return w;
@@ -226,13 +224,13 @@ TImagefrm* BeginImageWindow()
 
 void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap, QSize size)
 {
-    const int count = program().Screenfrm->GetColorCount(bitmap);
+    const int count = workspace()->GetColorCount(bitmap);
     fill(window, std::move(bitmap), count, size);
 }
 
 TImagefrm* NewUntitledImageWindow(core::Bitmap bitmap, int colorCount)
 {
-    auto* w = new TImagefrm(program().Screenfrm);
+    auto* w = new TImagefrm(workspace());
     fill(w, std::move(bitmap), colorCount);
     return w;
 }

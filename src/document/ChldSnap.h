@@ -9,13 +9,13 @@
 
 class ImageControl;
 class QScrollArea;
-class TScreenfrm;
+class Workspace;
 
 class TImagefrm : public QMdiSubWindow {
     Q_OBJECT
 public:
     // Creates the window as a visible, active child of the main window.
-    explicit TImagefrm(TScreenfrm* main);
+    explicit TImagefrm(Workspace* main);
     ~TImagefrm() override;
 
     ImageControl* Image = nullptr;
@@ -82,7 +82,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TScreenfrm* main_;
+    Workspace* main_;
     QScrollArea* scroll_ = nullptr;
     QString hint_;
     quint64 gifRevision_ = 0;

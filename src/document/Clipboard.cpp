@@ -1,11 +1,11 @@
 #include "document/Clipboard.h"
 
+#include "app/Errors.h"
 #include "core/Error.h"
 #include "core/image/ColorReduction.h"
 #include "document/BitmapImage.h"
 #include "document/ChldSnap.h"
 #include "platform/Desktop.h"
-#include "shell/Errors.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,14 +1,14 @@
 #include "document/CursorInsertion.h"
 
+#include "app/Errors.h"
+#include "app/Program.h"
+#include "app/UserPrompts.h"
 #include "core/formats/CursorFile.h"
 #include "core/image/CursorDraw.h"
 #include "document/ChldSnap.h"
 #include "document/ImageControl.h"
 #include "platform/Desktop.h"
 #include "platform/Sleep.h"
-#include "shell/Errors.h"
-#include "shell/Program.h"
-#include "shell/UserPrompts.h"
 
 #include <QApplication>
 #include <QKeyEvent>

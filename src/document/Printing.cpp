@@ -1,7 +1,7 @@
 #include "document/Printing.h"
 
+#include "app/UserPrompts.h"
 #include "document/BitmapImage.h"
-#include "shell/UserPrompts.h"
 
 #include <QCoreApplication>
 #include <QFile>

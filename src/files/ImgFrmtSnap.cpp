@@ -1,11 +1,10 @@
 #include "files/ImgFrmtSnap.h"
 
+#include "app/RadioGroup.h"
 #include "app/SpinEdit.h"
+#include "app/Workspace.h"
 #include "document/ChldSnap.h"
 #include "files/TranspSnap.h"
-#include "shell/Program.h"
-#include "shell/RadioGroup.h"
-#include "shell/mainSnap.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -115,9 +114,9 @@ void TImgFormat::TranspClick()
 
 void TImgFormat::ColorbClick()
 {
-    TScreenfrm* main = program().Screenfrm;
+    Workspace* main = workspace();
     TImagefrm* window = main ? main->activeImageWindow() : nullptr;
-    TTransparentfrm* picker = program().Transparentfrm;
+    TTransparentfrm* picker = Transparentfrm;
     if (!window || !picker)
         return;
     std::optional<core::Color> current;

@@ -19,6 +19,7 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class RadioGroup;
+class TTransparentfrm;
 
 class TImgFormat : public QDialog {
     Q_OBJECT
@@ -41,6 +42,9 @@ public:
     // BMP page.
     RadioGroup* ColorGroup = nullptr;
     QPushButton* Button1 = nullptr;
+
+    // The colour picker "Color..." shows (handed in at start-up).
+    TTransparentfrm* Transparentfrm = nullptr;
 
     // The colour chosen to be transparent in GIF files; -1 for none.
     int TransparentColor = -1;

@@ -1,5 +1,8 @@
 #include "files/OpenImage.h"
 
+#include "app/CoreMessages.h"
+#include "app/Errors.h"
+#include "app/UserPrompts.h"
 #include "core/Error.h"
 #include "core/formats/Bmp.h"
 #include "core/formats/Ico.h"
@@ -7,9 +10,6 @@
 #include "document/ChldSnap.h"
 #include "document/ImageControl.h"
 #include "gif/GIFImage.h"
-#include "shell/CoreMessages.h"
-#include "shell/Errors.h"
-#include "shell/UserPrompts.h"
 
 #include <QCoreApplication>
 #include <QFile>

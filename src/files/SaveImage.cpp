@@ -1,5 +1,7 @@
 #include "files/SaveImage.h"
 
+#include "app/Program.h"
+#include "app/UserPrompts.h"
 #include "core/formats/Bmp.h"
 #include "core/formats/FileIO.h"
 #include "core/formats/Ico.h"
@@ -12,9 +14,6 @@
 #include "document/ImageControl.h"
 #include "files/ImgFrmtSnap.h"
 #include "files/OpenImage.h"
-#include "shell/Program.h"
-#include "shell/UserPrompts.h"
-#include "shell/mainSnap.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "files/TranspSnap.h"
 
+#include "app/Program.h"
+#include "app/ScreenFit.h"
 #include "document/ImageControl.h"
-#include "shell/Program.h"
-#include "shell/ScreenFit.h"
 
 #include <QScreen>
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 #include "gif/TimerEx.h"
 
-#include "shell/CoreMessages.h"
-#include "shell/Program.h"
+#include "app/CoreMessages.h"
+#include "app/Program.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "shell/AboutSnap.h"
 
+#include "app/Program.h"
 #include "shell/Launch.h"
-#include "shell/Program.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "shell/ConfigSnap.h"
 
+#include "app/Errors.h"
+#include "app/Program.h"
+#include "app/UserPrompts.h"
 #include "platform/Desktop.h"
-#include "shell/Errors.h"
 #include "shell/HotKeyEdit.h"
-#include "shell/Program.h"
 #include "shell/RegSnap.h"
-#include "shell/UserPrompts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

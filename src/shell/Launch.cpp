@@ -1,8 +1,9 @@
 #include "shell/Launch.h"
 
+#include "app/Program.h"
+#include "app/UserPrompts.h"
 #include "platform/Desktop.h"
-#include "shell/Program.h"
-#include "shell/UserPrompts.h"
+#include "shell/ProgramWindows.h"
 #include "shell/mainSnap.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,11 @@
 #include "shell/RegSnap.h"
 
+#include "app/Convert.h"
+#include "app/Errors.h"
+#include "app/Program.h"
 #include "shell/ConfigSnap.h"
-#include "shell/Convert.h"
-#include "shell/Errors.h"
 #include "shell/HotKeyEdit.h"
-#include "shell/Program.h"
+#include "shell/ProgramWindows.h"
 #include "shell/ShortcutCode.h"
 #include "shell/mainSnap.h"
 

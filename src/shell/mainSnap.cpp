@@ -1,10 +1,14 @@
 #include "shell/mainSnap.h"
 
 #include "animation/GIFSnap.h"
+#include "app/MemoryRelease.h"
+#include "app/Program.h"
+#include "app/ScreenFit.h"
+#include "app/UserPrompts.h"
 #include "capture/CustSnap.h"
 #include "capture/DirectCaptures.h"
-#include "capture/SessionLimits.h"
 #include "capture/PointingCaptures.h"
+#include "capture/SessionLimits.h"
 #include "document/ChldSnap.h"
 #include "document/Clipboard.h"
 #include "document/CursorInsertion.h"
@@ -20,9 +24,8 @@
 #include "shell/ConfigSnap.h"
 #include "shell/KeyRouter.h"
 #include "shell/Launch.h"
-#include "shell/Program.h"
+#include "shell/ProgramWindows.h"
 #include "shell/ShortcutCode.h"
-#include "shell/UserPrompts.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -50,6 +53,7 @@ TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("Screenfrm"));
     setWindowTitle(tr("Glintor32 v1.0 BETA"));
     setWindowIcon(programIcon());
+    setWorkspace(this);
 
     quitApplication = [] { QCoreApplication::exit(0); };
 
@@ -89,6 +93,8 @@ TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
 
 TScreenfrm::~TScreenfrm()
 {
+    if (workspace() == this)
+        setWorkspace(nullptr);
     qApp->removeEventFilter(this);
     // Placing ends, and the pointer is free, before any window goes.
     endCursorPlacement();
@@ -416,6 +422,11 @@ TImagefrm* TScreenfrm::activeImageWindow() const
     return images_.empty() ? nullptr : images_.front();
 }
 
+bool TScreenfrm::confirmClosing() const
+{
+    return program().Configfrm && program().Configfrm->confirm->isChecked();
+}
+
 int TScreenfrm::GetColorCount(const core::Bitmap& bitmap) const { return core::colorCount(bitmap); }
 
 void TScreenfrm::CheckAutosize(TImagefrm* window) const
@@ -441,6 +452,8 @@ void TScreenfrm::imageWindowDestroyed(TImagefrm* window)
         printb->setEnabled(false);
     }
     images_.erase(std::remove(images_.begin(), images_.end(), window), images_.end());
+    // The window's pictures go with it.
+    releaseFreedMemorySoon();
 }
 
 void TScreenfrm::subWindowActivated(QMdiSubWindow* window)
@@ -555,7 +568,7 @@ void TScreenfrm::Options2Click()
 
 void TScreenfrm::CreateAnimatedGIF1Click()
 {
-    runCommand([] { showAnimationBuilder(); });
+    runCommand([] { showAnimationBuilder(*program().Animationfrm); });
 }
 
 void TScreenfrm::Window1Click()

@@ -3,9 +3,10 @@
 // windows, with the menu bar, tool bar and status bar; it routes every
 // command and holds the run-time capture options as check marks.
 
+#include "app/UserPrompts.h"
+#include "app/Workspace.h"
 #include "capture/Pipeline.h"
 #include "core/image/Bitmap.h"
-#include "shell/UserPrompts.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,7 +29,7 @@ class KeyRouter;
 class TGIFImage;
 class TImagefrm;
 
-class TScreenfrm : public QMainWindow {
+class TScreenfrm : public QMainWindow, public Workspace {
     Q_OBJECT
 public:
     explicit TScreenfrm(QWidget* parent = nullptr);
@@ -115,14 +116,17 @@ public:
     bool ClosingAll = false;
     bool PlacingCursor = false;
 
-    // Status bar panels 0 (hints) and 1 (details of the image under the mouse).
-    QString panelText(int panel) const;
-    void setPanelText(int panel, const QString& text);
-
-    // Image windows, most recently activated first.
-    std::vector<TImagefrm*> imageWindows() const;
-    int imageWindowCount() const { return int(images_.size()); }
-    TImagefrm* activeImageWindow() const;
+    // What the subsystems ask of the main window.
+    QWidget* mainWidget() override { return this; }
+    QMdiArea* imageArea() const override { return mdi; }
+    QString panelText(int panel) const override;
+    void setPanelText(int panel, const QString& text) override;
+    std::vector<TImagefrm*> imageWindows() const override;
+    int imageWindowCount() const override { return int(images_.size()); }
+    TImagefrm* activeImageWindow() const override;
+    bool closingAll() const override { return ClosingAll; }
+    bool placingCursor() const override { return PlacingCursor; }
+    bool confirmClosing() const override;
 
     // A menu item's caption without its shortcut text.
     static QString caption(const QAction* item);
@@ -139,12 +143,12 @@ public:
     // EConvertError when the delay is not a number.
     capture::CaptureOptions captureOptions() const;
 
-    int GetColorCount(const core::Bitmap& bitmap) const;
-    void CheckAutosize(TImagefrm* window) const;
+    int GetColorCount(const core::Bitmap& bitmap) const override;
+    void CheckAutosize(TImagefrm* window) const override;
 
     // Called by image windows as they come and go.
-    void imageWindowCreated(TImagefrm* window);
-    void imageWindowDestroyed(TImagefrm* window);
+    void imageWindowCreated(TImagefrm* window) override;
+    void imageWindowDestroyed(TImagefrm* window) override;
 
 public slots:
     void DisplayHint(const QString& hint);

@@ -10,13 +10,13 @@
 #include "animation/AnimSnap.h"
 #include "animation/FrameList.h"
 #include "animation/GIFSnap.h"
+#include "app/ScreenFit.h"
 #include "core/gif/GifImage.h"
 #include "document/ChldSnap.h"
 #include "document/ImageControl.h"
 #include "files/ImgFrmtSnap.h"
 #include "files/TranspSnap.h"
 #include "gif/GIFImage.h"
-#include "shell/ScreenFit.h"
 #include "shell/mainSnap.h"
 
 #include <QCheckBox>

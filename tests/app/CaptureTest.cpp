@@ -2,6 +2,7 @@
 // delay, show again on every path), the pixels in each capture depth, the
 // cursor, the active window and the failures.
 
+#include "app/Program.h"
 #include "core/Error.h"
 #include "core/image/ColorReduction.h"
 #include "document/ChldSnap.h"
@@ -9,7 +10,7 @@
 #include "platform/Sleep.h"
 #include "shell/ConfigSnap.h"
 #include "shell/KeyRouter.h"
-#include "shell/Program.h"
+#include "shell/ProgramWindows.h"
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
 #include "support/SamePixels.h"

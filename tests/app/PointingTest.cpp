@@ -2,6 +2,7 @@
 // three modes, driven by mouse and key events while it is shown modally,
 // and the commands around it (hide, freeze, cut, show again on every path).
 
+#include "app/Program.h"
 #include "capture/Capture.h"
 #include "capture/CustSnap.h"
 #include "core/Error.h"
@@ -10,7 +11,7 @@
 #include "document/ImageControl.h"
 #include "platform/Sleep.h"
 #include "shell/ConfigSnap.h"
-#include "shell/Program.h"
+#include "shell/ProgramWindows.h"
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
 #include "support/SamePixels.h"

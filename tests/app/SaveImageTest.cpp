@@ -4,13 +4,13 @@
 #include "support/AppFixture.h"
 #include "support/ImageFiles.h"
 
+#include "app/RadioGroup.h"
 #include "core/formats/Bmp.h"
 #include "core/gif/GifImage.h"
 #include "core/image/Palettes.h"
 #include "document/ChldSnap.h"
 #include "document/ImageControl.h"
 #include "files/ImgFrmtSnap.h"
-#include "shell/RadioGroup.h"
 #include "shell/mainSnap.h"
 
 #include <QCheckBox>

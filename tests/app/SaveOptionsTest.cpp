@@ -4,11 +4,11 @@
 #include "support/ImageFiles.h"
 #include "support/WhenShown.h"
 
+#include "app/RadioGroup.h"
 #include "document/ChldSnap.h"
 #include "document/ImageControl.h"
 #include "files/ImgFrmtSnap.h"
 #include "files/TranspSnap.h"
-#include "shell/RadioGroup.h"
 #include "shell/mainSnap.h"
 
 #include <QCheckBox>

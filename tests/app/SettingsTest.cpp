@@ -1,6 +1,7 @@
+#include "app/Program.h"
 #include "shell/ConfigSnap.h"
 #include "shell/HotKeyEdit.h"
-#include "shell/Program.h"
+#include "shell/ProgramWindows.h"
 #include "shell/RegSnap.h"
 #include "shell/ShortcutCode.h"
 #include "shell/mainSnap.h"

@@ -2,14 +2,15 @@
 // that arrives, and every way a request can go wrong, each reported with a
 // clear message, no image window, and the main window back.
 
+#include "app/CoreMessages.h"
+#include "app/Program.h"
 #include "core/image/Bitmap.h"
 #include "core/image/Color.h"
 #include "document/ChldSnap.h"
 #include "platform/portal/PortalDesktop.h"
 #include "platform/portal/ScreenshotPortal.h"
 #include "shell/ConfigSnap.h"
-#include "shell/CoreMessages.h"
-#include "shell/Program.h"
+#include "shell/ProgramWindows.h"
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
 

@@ -3,13 +3,14 @@
 // the program itself hidden; the commands the session does not allow say
 // why and make nothing.
 
+#include "app/Program.h"
 #include "core/image/Bitmap.h"
 #include "core/image/Color.h"
 #include "core/image/ColorReduction.h"
 #include "document/ChldSnap.h"
 #include "platform/portal/PortalDesktop.h"
 #include "shell/ConfigSnap.h"
-#include "shell/Program.h"
+#include "shell/ProgramWindows.h"
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
 #include "support/SamePixels.h"

@@ -4,9 +4,10 @@
 
 #include "Support.h"
 
+#include "app/Program.h"
 #include "document/ChldSnap.h"
 #include "platform/x11/X11Desktop.h"
-#include "shell/Program.h"
+#include "shell/ProgramWindows.h"
 #include "shell/mainSnap.h"
 #include "support/ScriptedPrompts.h"
 

@@ -5,12 +5,13 @@
 
 #include "Support.h"
 
+#include "app/Program.h"
 #include "core/image/Bitmap.h"
 #include "document/ChldSnap.h"
 #include "platform/Sleep.h"
 #include "platform/x11/X11Desktop.h"
 #include "shell/ConfigSnap.h"
-#include "shell/Program.h"
+#include "shell/ProgramWindows.h"
 #include "shell/mainSnap.h"
 #include "support/SamePixels.h"
 #include "support/ScriptedPrompts.h"

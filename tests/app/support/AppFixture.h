@@ -2,8 +2,9 @@
 // A running program on the offscreen platform: the fake desktop, scripted
 // prompts, a private settings folder, the real windows.
 
+#include "app/Program.h"
 #include "platform/FakeDesktop.h"
-#include "shell/Program.h"
+#include "shell/ProgramWindows.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedPrompts.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Prompts answered from a script; every prompt shown is recorded.
 
-#include "shell/UserPrompts.h"
+#include "app/UserPrompts.h"
 
 #include <deque>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "shell/Convert.h"
+#include "app/Convert.h"
 
-#include "shell/Errors.h"
+#include "app/Errors.h"
 
 #include <QCoreApplication>
 

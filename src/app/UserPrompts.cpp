@@ -1,4 +1,4 @@
-#include "shell/UserPrompts.h"
+#include "app/UserPrompts.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

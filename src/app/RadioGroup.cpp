@@ -1,4 +1,4 @@
-#include "shell/RadioGroup.h"
+#include "app/RadioGroup.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>

@@ -1,4 +1,4 @@
-#include "shell/DialogFrames.h"
+#include "app/DialogFrames.h"
 
 #include "platform/Desktop.h"
 

@@ -1,4 +1,4 @@
-#include "shell/CoreMessages.h"
+#include "app/CoreMessages.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
-#include "shell/ScreenFit.h"
+#include "app/ScreenFit.h"
 
-#include "shell/Program.h"
-#include "shell/mainSnap.h"
+#include "app/Workspace.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -45,8 +45,8 @@ QRect keptWithin(const QRect& available, QRect frame)
 QMargins expectedFrame(const QWidget* window)
 {
     const QWidget* framed = window;
-    if (window->frameGeometry() == window->geometry() && program().Screenfrm)
-        framed = program().Screenfrm;
+    if (window->frameGeometry() == window->geometry() && mainWindow())
+        framed = mainWindow();
     const QRect outer = framed->frameGeometry(), inner = framed->geometry();
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                     outer.bottom() - inner.bottom());
@@ -67,4 +67,52 @@ void resizeWithinScreen(QWidget* window, QSize client)
     const QRect outer(window->pos(), QRect(QPoint(), client).marginsAdded(expectedFrame(window)).size());
     window->resize(client);
     window->move(keptWithin(availableArea(window), outer).topLeft());
+}
+
+namespace {
+
+void centreOn(const QWidget* main, QWidget* dialog)
+{
+    const QRect m = main->frameGeometry();
+    // A dialog not shown yet has no frame: expect the one the main window has.
+    const QRect d = dialog->geometry().marginsAdded(expectedFrame(dialog));
+    dialog->move(m.left() + m.width() / 2 - d.width() / 2, m.top() + m.height() / 2 - d.height() / 2);
+}
+
+// Centres the dialog once more as it shows: only then has it its final size
+// (on its first showing its layout still grows it), and it is not yet on
+// the screen.
+class CentreAsShown : public QObject {
+public:
+    static constexpr const char* kName = "centreAsShown";
+    explicit CentreAsShown(QWidget* dialog) : QObject(dialog)
+    {
+        setObjectName(QLatin1String(kName));
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            watched->removeEventFilter(this);
+            if (const QWidget* main = mainWindow())
+                centreOn(main, static_cast<QWidget*>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void CenterOnMain(QWidget* dialog)
+{
+    const QWidget* main = mainWindow();
+    if (!main || !dialog)
+        return;
+    centreOn(main, dialog);
+    if (!dialog->isVisible() &&
+        !dialog->findChild<QObject*>(QLatin1String(CentreAsShown::kName), Qt::FindDirectChildrenOnly))
+        new CentreAsShown(dialog);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Windows that size themselves to a picture stay within the screen's
-// available area: what does not fit scrolls.
+// Placing windows: dialogs centred on the main window; windows that size
+// themselves to a picture stay within the screen's available area, and what
+// does not fit scrolls.
 
 #include <QMargins>
 #include <QRect>
@@ -32,3 +33,6 @@ void centreOnScreen(QWidget* window, QSize client);
 // Gives the window this client size, moving it only as far as it takes to
 // keep its frame within the available area.
 void resizeWithinScreen(QWidget* window, QSize client);
+
+// Places a dialog centred on the main window (outer sizes).
+void CenterOnMain(QWidget* dialog);
