@@ -39,7 +39,8 @@ std::optional<long long> wholeNumber(const QString& text, bool signs)
 SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent)
 {
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    // A value set by the program changes the text without a word.
+    // The line edit tells of typing; a value the program sets rewrites the
+    // text with the line edit's signals blocked, and only the value tells.
     connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::shownChanged);
     connect(this, &QSpinBox::valueChanged, this, &SpinEdit::shownChanged);
 }

@@ -79,6 +79,19 @@ protected:
     // A moment for Qt to take in what xdotool did.
     static bool until(const std::function<bool()>& condition) { return waitFor(condition, 10000); }
 
+    // Window mode: moves the pointer to a point until the overlay has taken
+    // the move in; each try comes from beside the point, so that it is a move.
+    static bool moveTo(TCapturefrm& o, QPoint at)
+    {
+        return waitFor(
+            [&] {
+                xdotool(QStringLiteral("mousemove %1 %2").arg(at.x() + 1).arg(at.y()));
+                xdotool(QStringLiteral("mousemove %1 %2").arg(at.x()).arg(at.y()));
+                return waitFor([&] { return o.MousePos == at; }, 500);
+            },
+            20000);
+    }
+
     bool pointerFree()
     {
         const QPoint corner = screen.bottomRight();
@@ -212,9 +225,8 @@ TEST_F(ProgramPointing, TheBareDesktopOrAClosedWindowGivesTheWholeScreen)
     ASSERT_TRUE(frame);
     const QPoint inside = target->mapToGlobal(QPoint(100, 60));
     ASSERT_TRUE(pointWith(main().GrabWindow, [&](TCapturefrm& o) {
-        ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2").arg(inside.x() + 1).arg(inside.y())));
-        ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2").arg(inside.x()).arg(inside.y())));
-        EXPECT_TRUE(until([&] { return o.SelRect == *frame; }));
+        ASSERT_TRUE(moveTo(o, inside));
+        EXPECT_EQ(o.SelRect, *frame);
         ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
     }));
     ASSERT_EQ(picture().width(), frame->width());
@@ -226,8 +238,7 @@ TEST_F(ProgramPointing, TheBareDesktopOrAClosedWindowGivesTheWholeScreen)
 
     const QPoint edge(0, screen.height() / 2);
     ASSERT_TRUE(pointWith(main().GrabWindow, [&](TCapturefrm& o) {
-        ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2").arg(edge.x()).arg(edge.y())));
-        ASSERT_TRUE(until([&] { return o.MousePos == edge; })) << "the move did not arrive";
+        ASSERT_TRUE(moveTo(o, edge)) << "the move did not arrive";
         EXPECT_EQ(o.SelRect, screen);
         ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
     }));
@@ -251,9 +262,7 @@ TEST_F(ProgramPointing, OfTwoWindowsTheSameSizeTheOneOnTopIsPicked)
     ASSERT_TRUE(settled(main()));
 
     ASSERT_TRUE(pointWith(main().GrabWindow, [&](TCapturefrm& o) {
-        ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2").arg(overlap.x() + 1).arg(overlap.y())));
-        ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2").arg(overlap.x()).arg(overlap.y())));
-        ASSERT_TRUE(until([&] { return o.MousePos == overlap; }));
+        ASSERT_TRUE(moveTo(o, overlap));
         EXPECT_EQ(o.SelRect, *upperFrame);
         ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
     }));
