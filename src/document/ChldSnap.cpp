@@ -98,7 +98,7 @@ void TImagefrm::updateHint()
 {
     // One fill for all four: a "%1" in the file name stays as it is.
     setHint(tr("%1 - Width: %2, Height: %3, Colors: %4")
-                .arg(fileNamePart(), QString::number(bitmap().width()), QString::number(bitmap().height()),
+                .arg(fileNamePart(), QString::number(Image->pictureSize().width()), QString::number(Image->pictureSize().height()),
                      QString::number(ColorCount)));
 }
 
@@ -108,7 +108,7 @@ void TImagefrm::fitToImage()
     // The picture's logical size is what covers its pixels at the scale
     // the window shows at; the frame and title bar are the sub-window's
     // contents margins.
-    const QSize picture = platform::sizeCovering(Image, QSize(bitmap().width(), bitmap().height()));
+    const QSize picture = platform::sizeCovering(Image, Image->pictureSize());
     const QMargins m = contentsMargins();
     resize(picture.width() + m.left() + m.right(), picture.height() + m.top() + m.bottom());
 }
@@ -198,21 +198,21 @@ QString TImagefrm::gifDetails() const
 namespace {
 
 // NewImageWindow's steps after the caption.
-void fill(TImagefrm* w, core::Bitmap bitmap, int colorCount)
+void fill(TImagefrm* w, core::Bitmap bitmap, int colorCount, QSize size = QSize())
 {
     Workspace* main = workspace();
     w->ColorCount = colorCount;
-    w->Image->setBitmap(std::move(bitmap));
+    w->Image->setBitmap(std::move(bitmap), size);
     main->CheckAutosize(w);
     w->updateHint();
 }
 
 } // namespace
 
-TImagefrm* NewImageWindow(core::Bitmap bitmap)
+TImagefrm* NewImageWindow(core::Bitmap bitmap, QSize size)
 {
     TImagefrm* w = BeginImageWindow();
-    FinishImageWindow(w, std::move(bitmap));
+    FinishImageWindow(w, std::move(bitmap), size);
     return w;
 }
 
@@ -224,10 +224,10 @@ TImagefrm* BeginImageWindow()
     return w;
 }
 
-void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap)
+void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap, QSize size)
 {
     const int count = workspace()->GetColorCount(bitmap);
-    fill(window, std::move(bitmap), count);
+    fill(window, std::move(bitmap), count, size);
 }
 
 TImagefrm* NewUntitledImageWindow(core::Bitmap bitmap, int colorCount)

@@ -111,8 +111,13 @@ public:
     virtual std::optional<WindowInfo> foregroundWindow() = 0;
     // One window, top-level or child, as it is now: its rectangles, title
     // and state, without its child windows. None when it has gone (or, for
-    // a child window, no longer shows).
+    // a child window, no longer shows). The desktop window is the one below.
     virtual std::optional<WindowInfo> windowNow(WindowId window) = 0;
+    // The desktop itself, shown wherever no window is: a window below all
+    // others whose rectangles are the whole screen (on X11 the root window,
+    // under a window manager that draws no desktop window of its own). None
+    // where the session shows no windows.
+    virtual std::optional<WindowInfo> desktopWindow() { return std::nullopt; }
 
     // After the program hid one of its windows: waits until the window is
     // off the screen and another window has become active, so that what the

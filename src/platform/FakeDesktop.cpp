@@ -53,12 +53,24 @@ const WindowInfo* findIn(const std::vector<WindowInfo>& windows, WindowId id)
 std::optional<WindowInfo> FakeDesktop::windowNow(WindowId window)
 {
     ++windowQueries;
+    if (window == kDesktopId)
+        return desktopWindow();
     const WindowInfo* found = findIn(windows, window);
     if (!found)
         return std::nullopt;
     WindowInfo out = *found;
     out.children.clear();
     return out;
+}
+
+std::optional<WindowInfo> FakeDesktop::desktopWindow()
+{
+    if (!hasDesktopWindow || !otherWindowsKnown)
+        return std::nullopt;
+    WindowInfo desk;
+    desk.id = kDesktopId;
+    desk.frame = desk.client = screenRect();
+    return desk;
 }
 
 bool FakeDesktop::waitUntilHidden(WindowId window, int)

@@ -17,6 +17,8 @@ public:
     core::Bitmap screen;                      // 32 bit: the whole desktop, from (0,0)
     std::vector<Monitor> monitorList;         // none: one monitor, the whole picture
     std::vector<WindowInfo> windows;          // topmost first
+    static constexpr WindowId kDesktopId = 0xD35C;
+    bool hasDesktopWindow = true;             // a desktop window of the screen's size, below all others
     std::optional<WindowInfo> foreground;
     QPoint pointer;
     std::optional<core::CursorImage> cursor;
@@ -54,6 +56,7 @@ public:
     std::vector<WindowInfo> windowSnapshot() override { return windows; }
     std::optional<WindowInfo> foregroundWindow() override { return foreground; }
     std::optional<WindowInfo> windowNow(WindowId window) override;
+    std::optional<WindowInfo> desktopWindow() override;
     bool waitUntilHidden(WindowId window, int limitMs) override;
     void waitForDrawing() override { ++drawingWaits; }
     bool knowsOtherWindows() const override { return otherWindowsKnown; }

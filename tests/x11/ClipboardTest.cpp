@@ -176,16 +176,29 @@ TEST_F(ClipboardX11, TextAloneGivesTheErrorAndNoWindow)
     // The tool button is still enabled from start-up.
     QWidget* button = main().TB->widgetForAction(main().pasteb);
     ASSERT_TRUE(button && button->isEnabled());
-    const QPoint centre = button->mapToGlobal(button->rect().center());
-    ASSERT_TRUE(run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
+    // Clicked once the pointer is seen over it: the window may still be
+    // settling where the window manager put it, and a move Qt has not taken
+    // in is made again (from beside the centre, so that it is a move).
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QPoint centre = button->mapToGlobal(button->rect().center());
+            for (const QPoint at : {centre + QPoint(1, 1), centre})
+                run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+            return waitFor([&] { return button->underMouse(); }, 500);
+        },
+        20000))
+        << "the pointer never came over the button: it is at " << RawX().pointer().x() << "," << RawX().pointer().y()
+        << ", the button's centre at " << button->mapToGlobal(button->rect().center()).x() << ","
+        << button->mapToGlobal(button->rect().center()).y();
+    ASSERT_TRUE(run("xdotool", {"click", "1"}));
     ASSERT_TRUE(waitFor([&] { return !prompts.shown.empty(); }, 20000)) << "no error shown";
     EXPECT_EQ(prompts.shown[0].text, "Clipboard does not contain recognizable graphic data.");
     EXPECT_EQ(prompts.shown[0].caption, "Glintor32");
 
-    // Ctrl+V looks at the clipboard first and does nothing.
+    // Ctrl+V looks at the clipboard first and does nothing: by the time the
+    // look has disabled Paste, the key has been dealt with.
     keys("ctrl+v");
     EXPECT_TRUE(waitFor([&] { return !main().Paste1->isEnabled(); }, 20000));
-    pump(300);
     EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(main().imageWindowCount(), 0);
 }

@@ -436,10 +436,12 @@ std::optional<platform::WindowInfo> findWindow(platform::Desktop& desktop, platf
 bool activateAndWait(platform::Desktop& desktop, RawX& x, platform::WindowId id)
 {
     x.activate(id);
-    return waitFor([&] {
-        const auto active = desktop.foregroundWindow();
-        return active && active->id == id;
-    });
+    return waitFor(
+        [&] {
+            const auto active = desktop.foregroundWindow();
+            return active && active->id == id;
+        },
+        20000);
 }
 
 } // namespace x11test

@@ -146,6 +146,7 @@ public:
     // How many of its windows are mapped now (menus and dialogs included).
     int visibleWindowCount();
     bool running() const { return process_.state() == QProcess::Running; }
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QProcess process_;

@@ -179,7 +179,22 @@ std::optional<WindowInfo> X11Desktop::foregroundWindow()
     return active;
 }
 
-std::optional<WindowInfo> X11Desktop::windowNow(WindowId window) { return x_->windows.one(window); }
+std::optional<WindowInfo> X11Desktop::windowNow(WindowId window)
+{
+    if (window == x_->screen->root)
+        return desktopWindow();
+    return x_->windows.one(window);
+}
+
+std::optional<WindowInfo> X11Desktop::desktopWindow()
+{
+    // The root: as large as the screen the program captures, whatever other
+    // monitors it spans.
+    WindowInfo root;
+    root.id = x_->screen->root;
+    root.frame = root.client = screenRect();
+    return root;
+}
 
 bool X11Desktop::waitUntilHidden(WindowId window, int limitMs)
 {

@@ -22,6 +22,7 @@ public:
     std::vector<WindowInfo> windowSnapshot() override;
     std::optional<WindowInfo> foregroundWindow() override;
     std::optional<WindowInfo> windowNow(WindowId window) override;
+    std::optional<WindowInfo> desktopWindow() override;
     bool waitUntilHidden(WindowId window, int limitMs) override;
     void waitForDrawing() override;
     QPoint cursorPos() override;
