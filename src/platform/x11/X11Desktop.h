@@ -30,6 +30,8 @@ public:
     void beep() override;
     void keepOnlyCloseButton(WindowId dialog) override;
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
+    // Over a connection of its own, made at the first read.
+    ClipboardReader* clipboardReader() override;
 
 private:
     struct Connection;
