@@ -168,16 +168,12 @@ void ClearClipboard() { QApplication::clipboard()->clear(); }
 ClipboardPaste::ClipboardPaste(QObject* parent) : QObject(parent)
 {
     silence_.setSingleShot(true);
+    silence_.setTimerType(Qt::PreciseTimer);
     connect(&silence_, &QTimer::timeout, this, [this] { silenceCheck(); });
     reader_ = platform::desktop().clipboardReader();
     if (reader_) {
         reader_->changed = [this] {
-            ++generation_;
-            known_.reset();
-            // What the last owner offers is of no use now; a paste goes on
-            // with what it asked for.
-            if (presses_ == 0)
-                stopReading();
+            ownerChanged();
             resume();
         };
         // What the clipboard holds already, learned in the background.
@@ -192,6 +188,16 @@ ClipboardPaste::~ClipboardPaste()
         if (reading_)
             reader_->cancel();
     }
+}
+
+void ClipboardPaste::ownerChanged()
+{
+    ++generation_;
+    known_.reset();
+    // What the last owner offers is of no use now; a paste goes on with what
+    // it asked for.
+    if (presses_ == 0)
+        stopReading();
 }
 
 bool ClipboardPaste::local() const { return !reader_ || QApplication::clipboard()->ownsClipboard(); }
@@ -233,8 +239,13 @@ void ClipboardPaste::askForPicture(std::function<void(bool)> answer)
         return;
     }
     if (learned_ == generation_) {
-        answer(!known_ || !PictureTypes(*known_).isEmpty());
-        return;
+        // The news of a new owner may be on its way still (or never come,
+        // without XFixes): the display says who holds it now.
+        if (reader_->owner() == learnedOwner_) {
+            answer(!known_ || !PictureTypes(*known_).isEmpty());
+            return;
+        }
+        ownerChanged();
     }
     askers_.push_back(std::move(answer));
     resume();
@@ -256,21 +267,23 @@ void ClipboardPaste::readTypes()
 {
     reading_ = true;
     readingTypes_ = true;
-    const int generation = generation_;
-    reader_->readTypes([this, generation](std::optional<QStringList> types) {
+    readGeneration_ = generation_;
+    readOwner_ = reader_->owner();
+    reader_->readTypes([this](std::optional<QStringList> types) {
         reading_ = false;
         silence_.stop();
-        typesArrived(std::move(types), generation);
+        typesArrived(std::move(types));
     });
     silence_.start(kSilenceLimitMs);
 }
 
-void ClipboardPaste::typesArrived(std::optional<QStringList> types, int generation)
+void ClipboardPaste::typesArrived(std::optional<QStringList> types)
 {
     readingTypes_ = false;
     // An answer about an owner that has since let go tells nothing now.
-    if (generation == generation_) {
-        learned_ = generation;
+    if (readGeneration_ == generation_) {
+        learned_ = readGeneration_;
+        learnedOwner_ = readOwner_;
         known_ = types;
         answerAskers(!types || !PictureTypes(*types).isEmpty());
     }
@@ -331,7 +344,7 @@ void ClipboardPaste::silenceCheck()
     const bool types = readingTypes_;
     stopReading();
     if (types)
-        typesArrived(std::nullopt, generation_);
+        typesArrived(std::nullopt);
     else
         endPaste(std::nullopt, noPictureError());
 }

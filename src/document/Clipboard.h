@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -67,7 +68,8 @@ private:
     bool local() const;
     void readTypes();
     void stopReading();
-    void typesArrived(std::optional<QStringList> types, int generation);
+    void typesArrived(std::optional<QStringList> types);
+    void ownerChanged();
     void readNextType();
     void dataArrived(const QString& type, std::optional<QByteArray> bytes);
     void silenceCheck();
@@ -79,8 +81,11 @@ private:
     QTimer silence_;
     bool reading_ = false;
     bool readingTypes_ = false;
+    int readGeneration_ = 0;              // the types read's
+    std::uint32_t readOwner_ = 0;
     int generation_ = 0;                  // counts changes of owner
     int learned_ = -1;                    // the generation whose offer was asked for
+    std::uint32_t learnedOwner_ = 0;      // and who held the clipboard then
     std::optional<QStringList> known_;    // what it offers; none: it did not tell
     std::vector<std::function<void(bool)>> askers_;
     int presses_ = 0;                     // of the paste under way; 0: none

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -30,6 +31,9 @@ public:
     virtual void readData(const QString& type, DataAnswer answer) = 0;
     // Ends the read under way; its answer never comes.
     virtual void cancel() = 0;
+    // Who holds the clipboard now (0: nobody), asked of the display and not
+    // of the owner, so answered at once.
+    virtual std::uint32_t owner() = 0;
     // When the owner last sent something for the read under way (a big
     // picture comes in many parts): how long it has kept silent counts from
     // here.

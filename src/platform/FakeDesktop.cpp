@@ -124,6 +124,7 @@ void FakeClipboard::cancel()
 
 void FakeClipboard::take()
 {
+    ++owner_;
     QTimer::singleShot(0, this, [this] {
         if (changed)
             changed();

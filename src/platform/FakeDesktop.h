@@ -25,12 +25,14 @@ public:
     void readTypes(TypesAnswer answer) override;
     void readData(const QString& type, DataAnswer answer) override;
     void cancel() override;
+    std::uint32_t owner() override { return owner_; }
     Clock::time_point lastHeard() const override { return lastHeard_; }
     // Another program takes the clipboard with what `offered` holds.
     void take();
 
 private:
     void reply(std::function<void()> answer);
+    std::uint32_t owner_ = 1;
     std::uint64_t serial_ = 0;
     Clock::time_point lastHeard_ = Clock::now();
 };

@@ -90,6 +90,12 @@ void SelectionReader::cancel()
     read_.reset();
 }
 
+std::uint32_t SelectionReader::owner()
+{
+    auto r = reply(c_, xcb_get_selection_owner_reply, xcb_get_selection_owner(c_, clipboard_));
+    return r ? r->owner : XCB_NONE;
+}
+
 void SelectionReader::start(xcb_atom_t target,
                             std::function<void(std::optional<QByteArray>, std::uint8_t format)> done)
 {

@@ -31,6 +31,7 @@ public:
     void readTypes(TypesAnswer answer) override;
     void readData(const QString& type, DataAnswer answer) override;
     void cancel() override;
+    std::uint32_t owner() override;
     Clock::time_point lastHeard() const override { return lastHeard_; }
 
     // The most one read takes: more than the biggest picture the program
