@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <poll.h>
 
 using namespace x11test;
@@ -43,6 +44,8 @@ const Case kCases[] = {
     {"DialogOpen", State::Dialog, 0, true, "ctrl+o"},
     {"ClipboardOwnerAsked", State::ClipboardRead, 0, true, "ctrl+v"},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {

@@ -216,7 +216,8 @@ bool SelectionReader::takeProperty(bool firstPart)
 QStringList SelectionReader::atomNames(const QByteArray& atoms)
 {
     std::vector<xcb_atom_t> ids(std::size_t(atoms.size()) / sizeof(xcb_atom_t));
-    std::memcpy(ids.data(), atoms.constData(), ids.size() * sizeof(xcb_atom_t));
+    if (!ids.empty())
+        std::memcpy(ids.data(), atoms.constData(), ids.size() * sizeof(xcb_atom_t));
     std::vector<xcb_get_atom_name_cookie_t> cookies;
     cookies.reserve(ids.size());
     for (const xcb_atom_t id : ids)
