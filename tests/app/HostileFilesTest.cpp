@@ -1,5 +1,5 @@
-// Every file of the fuzz corpora, whole and cut short, opened through the
-// real Open command: each opens as pictures or gives one message, never a
+// Every file of the fuzz corpora, whole, cut short and named as another
+// type, opened through the real Open command: each opens as pictures or gives one message, never a
 // window with nothing in it. A crash or a hang ends the test.
 
 #include "support/AppFixture.h"
@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <vector>
 
 namespace {
 
@@ -46,15 +48,24 @@ TEST_F(HostileFiles, EachOpensAsPicturesOrGivesAMessage)
         QFile f(source);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray whole = f.readAll();
-        // The file itself, and cut after its header, in the middle and
-        // before its last bytes.
-        for (const qsizetype length : {whole.size(), qsizetype(16), whole.size() / 2, whole.size() - 3}) {
-            if (length <= 0 || length > whole.size())
-                continue;
+        // The file itself, cut after its header, in the middle and before
+        // its last bytes, and whole under the names of the other types.
+        struct Variant {
+            qsizetype length;
+            QString suffix;
+        };
+        std::vector<Variant> variants;
+        for (const qsizetype length : {whole.size(), qsizetype(16), whole.size() / 2, whole.size() - 3})
+            if (length > 0 && length <= whole.size())
+                variants.push_back({length, QFileInfo(source).suffix()});
+        for (const char* suffix : {"bmp", "gif", "jpg", "ico"})
+            if (QFileInfo(source).suffix() != QLatin1String(suffix))
+                variants.push_back({whole.size(), QString::fromLatin1(suffix)});
+        for (const auto& [length, suffix] : variants) {
             const QString name = QStringLiteral("%1-%2.%3")
                                      .arg(QFileInfo(source).completeBaseName())
                                      .arg(length)
-                                     .arg(QFileInfo(source).suffix());
+                                     .arg(suffix);
             const QString path = dir.filePath(name);
             QFile out(path);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
