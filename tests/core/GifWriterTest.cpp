@@ -421,3 +421,24 @@ TEST(GifWriter, CompressorMatchesThePlainEncoder)
         EXPECT_EQ(out, referenceLzw(idx, 8)) << "seed " << seed;
     }
 }
+
+TEST(GifWriter, CompressorMatchesThePlainEncoderWhenZeroZeroComesLate)
+{
+    // Where "0 0" is rare its first appearance in a table comes after many
+    // strings, into a table well filled, where later probes soon meet it.
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937 r(seed);
+        std::vector<std::uint8_t> idx(30000);
+        for (auto& v : idx)
+            v = std::uint8_t(1 + r() % 200);
+        for (unsigned k = 1 + r() % 8; k > 0; --k) {
+            const std::size_t at = r() % (idx.size() - 3);
+            idx[at] = idx[at + 1] = 0;
+            if (r() % 2)
+                idx[at + 2] = 0;
+        }
+        std::vector<std::uint8_t> out;
+        compressFrame(out, idx.data(), idx.size(), 8);
+        EXPECT_EQ(out, referenceLzw(idx, 8)) << "seed " << seed;
+    }
+}

@@ -13,6 +13,10 @@ using namespace core;
 
 namespace {
 
+// The vector paths for 32-bit pictures, widest first, down to the tables
+// (each where the processor has it; a narrower one stands in otherwise).
+constexpr int kVectorBits[] = {512, 256, 0};
+
 // The rule itself, by scanning the table: smallest squared distance, ties to
 // the lowest index.
 unsigned bruteNearest(std::span<const Color> table, Color c)
@@ -136,9 +140,9 @@ TEST(Reduce, NearestColourMatchesTheTableScan)
     EXPECT_EQ(nearestStandardColor(rgb(64, 64, 64)), 0u);
 }
 
-// Whole pictures of every colour and of runs, through the fast path for 32-bit pictures
-// (where the processor has it) and through the tables, against the single
-// colour rules checked above.
+// Whole pictures of every colour and of runs, through each vector path for
+// 32-bit pictures and through the tables, against the single colour rules
+// checked above.
 TEST(Reduce, PicturesOfEveryColourFollowTheRules)
 {
     Bitmap all(4096, 4096, PixelFormat::Bpp32);
@@ -159,12 +163,19 @@ TEST(Reduce, PicturesOfEveryColourFollowTheRules)
                 runs.setPixel(x, y, c);
         }
     const Bitmap runs24 = convertFormat(runs, PixelFormat::Bpp24);
-    for (const Bitmap* picture : std::initializer_list<const Bitmap*>{&all, &runs, &runs24})
-        for (bool fast : {true, false}) {
-            detail::allowAvx2(fast);
+    // Rows that end inside a block of the widest path, after an odd and an
+    // even number of its pixels (at 40 the 4-bit rows have no padding).
+    Bitmap narrow(13, 50, PixelFormat::Bpp32), unpadded(40, 50, PixelFormat::Bpp32);
+    for (Bitmap* b : {&narrow, &unpadded})
+        for (int y = 0; y < b->height(); ++y)
+            for (int x = 0; x < b->width(); ++x)
+                b->setPixel(x, y, rng() & 0xFFFFFF);
+    for (const Bitmap* picture : std::initializer_list<const Bitmap*>{&all, &runs, &runs24, &narrow, &unpadded})
+        for (int bits : kVectorBits) {
+            detail::limitVectorBits(bits);
             const Bitmap h = ReduceColorDepth(ReduceTarget::Colors256, *picture);
             const Bitmap s = ReduceColorDepth(ReduceTarget::Colors16, *picture);
-            detail::allowAvx2(true);
+            detail::limitVectorBits(512);
             std::size_t wrong = 0;
             for (int y = 0; y < picture->height(); ++y)
                 for (int x = 0; x < picture->width(); ++x) {
@@ -172,7 +183,7 @@ TEST(Reduce, PicturesOfEveryColourFollowTheRules)
                     wrong += h.index(x, y) != nearestHalftoneColor(c);
                     wrong += s.index(x, y) != nearestStandardColor(c);
                 }
-            EXPECT_EQ(wrong, 0u) << (fast ? "fast path" : "tables") << " on " << picture->width() << " x "
+            EXPECT_EQ(wrong, 0u) << "vectors of " << bits << " bits on " << picture->width() << " x "
                                   << picture->bitsPerPixel();
         }
 }
@@ -235,8 +246,8 @@ TEST(Reduce, ForeignRowsConvertAsTheSameBitmapDoes)
         }
     const PixelRows32 rows(held.data(), stride, src.width(), src.height());
     for (PixelFormat to : kFormats) {
-        for (bool fast : {true, false}) {
-            detail::allowAvx2(fast);
+        for (int bits : kVectorBits) {
+            detail::limitVectorBits(bits);
             // Every byte is written: a target full of leftovers comes out
             // as a cleared one does.
             Bitmap out = Bitmap::unfilled(src.width(), src.height(), to);
@@ -246,11 +257,11 @@ TEST(Reduce, ForeignRowsConvertAsTheSameBitmapDoes)
                 h = std::min(h, src.height() - top);
                 convertPixels(PixelRows32(rows.row(top), stride, src.width(), h), out, top);
             }
-            detail::allowAvx2(true);
+            detail::limitVectorBits(512);
             const Bitmap want = convertFormat(src, to);
             for (int y = 0; y < src.height(); ++y)
                 ASSERT_EQ(std::memcmp(out.row(y), want.row(y), out.stride()), 0)
-                    << "format " << int(to) << (fast ? " fast" : " tables") << " row " << y;
+                    << "format " << int(to) << ", vectors of " << bits << " bits, row " << y;
         }
     }
     Bitmap wider(src.width() + 1, src.height(), PixelFormat::Bpp8), same(src.width(), src.height(), PixelFormat::Bpp8);

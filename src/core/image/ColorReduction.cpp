@@ -560,11 +560,11 @@ void convertPixels(const PixelRows32& source, Bitmap& target, int top)
         monochromeRows32(source, target, top);
         return;
     case PixelFormat::Bpp8:
-        if (!detail::reduceAvx2(source, target, top))
+        if (!detail::reduceWide(source, target, top))
             reduceDirect<4, PixelFormat::Bpp8>(source, target, top);
         return;
     case PixelFormat::Bpp4:
-        if (!detail::reduceAvx2(source, target, top))
+        if (!detail::reduceWide(source, target, top))
             reduceDirect<4, PixelFormat::Bpp4>(source, target, top);
         return;
     case PixelFormat::None:

@@ -3,23 +3,24 @@
 #include "core/image/ColorReduction.h"
 #include "core/image/Palettes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define GLINTOR_AVX2_PATH 1
+#define GLINTOR_X86_VECTORS 1
 #include <immintrin.h>
 #endif
 
 namespace core::detail {
 
 namespace {
-std::atomic<bool> avx2Allowed{true};
+std::atomic<int> widest{512};
 } // namespace
 
-void allowAvx2(bool allow) { avx2Allowed = allow; }
+void limitVectorBits(int bits) { widest = bits; }
 
-#ifdef GLINTOR_AVX2_PATH
+#ifdef GLINTOR_X86_VECTORS
 namespace {
 
 #define GLINTOR_AVX2 __attribute__((target("avx2")))
@@ -115,6 +116,7 @@ GLINTOR_AVX2 __m256i standard16(const Channels& c)
     __m256i distLow = _mm256_setzero_si256(), distHigh = distLow, distSilver = distLow;
     __m256i bitsLow = distLow, bitsHigh = distLow;
     const __m256i* ch[3] = {&c.r, &c.g, &c.b};
+#pragma GCC unroll 3 // else the channels go through the stack and the bits through variable shifts
     for (int i = 0; i < 3; ++i) {
         // Per channel the distance to the nearer level of each cube (no
         // blends: the nearer is the smaller difference), then squared.
@@ -145,6 +147,33 @@ GLINTOR_AVX2 inline __m128i nibbles(__m128i bytes)
     return _mm_packus_epi16(pairs, pairs);
 }
 
+// Flat areas: a block of pixels of the colour of the pixel before it takes
+// that pixel's index. Its first pixel is compared alone first, which is all
+// a photo pays: true when it has the colour of the pixel before, with that
+// colour.
+inline bool continuesRow(const std::uint8_t* p, int x, std::uint32_t& colour)
+{
+    if (x == 0)
+        return false;
+    std::uint32_t first, before;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&before, p - 4, 4);
+    colour = first & 0xFFFFFF;
+    return ((first ^ before) & 0xFFFFFF) == 0;
+}
+
+// The index of the pixel before x, for `pixels` more (a multiple of 8).
+template <bool Eight>
+inline void repeatLast(std::uint8_t* out, int x, int pixels)
+{
+    if constexpr (Eight) {
+        std::memset(out + x, out[x - 1], std::size_t(pixels));
+    } else {
+        const unsigned last = out[x / 2 - 1] & 15u;
+        std::memset(out + x / 2, int(last << 4 | last), std::size_t(pixels / 2));
+    }
+}
+
 template <bool Eight>
 GLINTOR_AVX2 void reduceRows(const PixelRows32& src, Bitmap& dst, int top)
 {
@@ -154,27 +183,16 @@ GLINTOR_AVX2 void reduceRows(const PixelRows32& src, Bitmap& dst, int top)
     for (int y = 0; y < src.height(); ++y) {
         const std::uint8_t* in = src.row(y);
         std::uint8_t* out = dst.row(top + y);
-        // Flat areas: sixteen pixels of the colour of the pixel before them
-        // cost a compare (the first pixel alone first, which is all a photo
-        // pays) and take its index.
         for (int x = 0; x < blocks; x += 16) {
             const std::uint8_t* p = in + 4 * x;
-            std::uint32_t first, before = 0;
-            std::memcpy(&first, p, 4);
-            if (x > 0)
-                std::memcpy(&before, p - 4, 4);
-            if (x > 0 && ((first ^ before) & 0xFFFFFF) == 0) {
-                const __m256i want = _mm256_set1_epi32(int(first & 0xFFFFFF));
+            std::uint32_t first;
+            if (continuesRow(p, x, first)) {
+                const __m256i want = _mm256_set1_epi32(int(first));
                 const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask);
                 const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), mask);
                 if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(a, want), _mm256_cmpeq_epi32(b, want))) ==
                     -1) {
-                    if constexpr (Eight) {
-                        std::memset(out + x, out[x - 1], 16);
-                    } else {
-                        const unsigned last = out[x / 2 - 1] & 15u;
-                        std::memset(out + x / 2, int(last << 4 | last), 8);
-                    }
+                    repeatLast<Eight>(out, x, 16);
                     continue;
                 }
             }
@@ -201,24 +219,207 @@ bool rampMatchesPalette()
     return true;
 }
 
+// ---- AVX-512 (with VBMI): thirty-two pixels at a time --------------------
+
+#define GLINTOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// Per 16-bit lane k (k < 64), what the halftone rule reads from tables: the
+// ramp grey k (used for k = 1..40), and for f = floor(41s / 765) the
+// midpoint test's bound 3(v0 + v1) of its two candidate greys (see
+// halftone16). Each is two registers, for one two-register permute.
+struct HalftoneLanes {
+    alignas(64) std::uint16_t ramp[64]{};
+    alignas(64) std::uint16_t bound[64]{};
+
+    HalftoneLanes()
+    {
+        const auto& pal = halftonePalette();
+        for (int k = 1; k <= 40; ++k)
+            ramp[k] = red(pal[std::size_t(215 + k)]);
+        for (int f = 0; f < 64; ++f) {
+            const int k0 = std::clamp(f, 1, 40), k1 = std::min(f + 1, 40);
+            bound[f] = std::uint16_t(3 * (ramp[k0] + ramp[k1]));
+        }
+    }
+};
+
+const HalftoneLanes kLanes;
+
+struct Wide {
+    __m512i r, g, b;
+};
+
+GLINTOR_AVX512 inline __m512i w16(int v) { return _mm512_set1_epi16(short(v)); }
+
+// The byte permute that takes channel `ch` of pixel k (byte 4k + ch of the
+// 128 bytes of two registers) to the low byte of 16-bit lane k; the high
+// bytes are zeroed by the permute's mask.
+GLINTOR_AVX512 inline __m512i pick(int ch)
+{
+    alignas(64) static constexpr std::uint16_t kFour[32] = {0,  4,  8,  12, 16, 20, 24, 28, 32,  36,  40,
+                                                            44, 48, 52, 56, 60, 64, 68, 72, 76,  80,  84,
+                                                            88, 92, 96, 100, 104, 108, 112, 116, 120, 124};
+    return _mm512_add_epi16(_mm512_load_si512(kFour), w16(ch));
+}
+
+// Lanes at or past the end of the row read as black and are not stored.
+// Whole blocks are loaded plainly: masked loads cost a fifth more time.
+GLINTOR_AVX512 inline Wide channels32(const std::uint8_t* p, __mmask32 lanes, const __m512i picks[3])
+{
+    const bool whole = lanes == ~__mmask32(0);
+    const __m512i a = whole ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi32(__mmask16(lanes), p);
+    const __m512i b = whole ? _mm512_loadu_si512(p + 64) : _mm512_maskz_loadu_epi32(__mmask16(lanes >> 16), p + 64);
+    constexpr __mmask64 low = 0x5555555555555555ull;
+    return {_mm512_maskz_permutex2var_epi8(low, a, picks[2], b), _mm512_maskz_permutex2var_epi8(low, a, picks[1], b),
+            _mm512_maskz_permutex2var_epi8(low, a, picks[0], b)};
+}
+
+// The halftone rule of halftone16 with its greys read from tables: the
+// midpoint bound by f, the better candidate k = clamp(f + second, 1, 40)
+// and its grey by k. Squares of differences up to 255 fit 16 bits
+// unsigned; their sums saturate, which only cuts greys that lose anyway.
+GLINTOR_AVX512 inline __m512i halftone32(const Wide& c, const __m512i tables[4])
+{
+    const __m512i lr = _mm512_mulhi_epu16(_mm512_add_epi16(c.r, w16(25)), w16(1286));
+    const __m512i lg = _mm512_mulhi_epu16(_mm512_add_epi16(c.g, w16(25)), w16(1286));
+    const __m512i lb = _mm512_mulhi_epu16(_mm512_add_epi16(c.b, w16(25)), w16(1286));
+    const __m512i er = _mm512_sub_epi16(c.r, _mm512_mullo_epi16(lr, w16(51)));
+    const __m512i eg = _mm512_sub_epi16(c.g, _mm512_mullo_epi16(lg, w16(51)));
+    const __m512i eb = _mm512_sub_epi16(c.b, _mm512_mullo_epi16(lb, w16(51)));
+    const __m512i cubeDist = _mm512_add_epi16(
+        _mm512_add_epi16(_mm512_mullo_epi16(er, er), _mm512_mullo_epi16(eg, eg)), _mm512_mullo_epi16(eb, eb));
+    const __m512i cube =
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(lr, w16(36)), _mm512_mullo_epi16(lg, w16(6))), lb);
+
+    const __m512i s = _mm512_add_epi16(_mm512_add_epi16(c.r, c.g), c.b);
+    const __m512i f = _mm512_srli_epi16(_mm512_mulhi_epu16(s, w16(7025)), 1);
+    const __mmask32 second =
+        _mm512_cmpgt_epi16_mask(_mm512_add_epi16(s, s), _mm512_permutex2var_epi16(tables[2], f, tables[3]));
+    const __m512i k =
+        _mm512_max_epi16(_mm512_min_epi16(_mm512_mask_add_epi16(f, second, f, w16(1)), w16(40)), w16(1));
+    const __m512i v = _mm512_permutex2var_epi16(tables[0], k, tables[1]);
+    const __m512i dr = _mm512_sub_epi16(c.r, v), dg = _mm512_sub_epi16(c.g, v), db = _mm512_sub_epi16(c.b, v);
+    const __m512i greyDist = _mm512_adds_epu16(
+        _mm512_adds_epu16(_mm512_mullo_epi16(dr, dr), _mm512_mullo_epi16(dg, dg)), _mm512_mullo_epi16(db, db));
+    // The cube wins ties.
+    return _mm512_mask_add_epi16(cube, _mm512_cmplt_epu16_mask(greyDist, cubeDist), k, w16(215));
+}
+
+// The 16 colours as standard16 has them: per channel the distance to the
+// nearer level of each cube and to silver, the channel's bit of each cube's
+// index from masks, which also pick the nearer level.
+struct Standard32 {
+    __m512i distLow, distHigh, distSilver, bitsLow, bitsHigh;
+    __mmask32 anyHigh;
+};
+
+GLINTOR_AVX512 inline void addChannel(Standard32& d, __m512i v, int bit)
+{
+    const __mmask32 low = _mm512_cmpgt_epu16_mask(v, w16(64)), high = _mm512_cmpgt_epu16_mask(v, w16(127));
+    const __m512i toLow = _mm512_mask_abs_epi16(v, low, _mm512_sub_epi16(v, w16(128)));
+    const __m512i toHigh = _mm512_mask_sub_epi16(v, high, w16(255), v);
+    const __m512i toSilver = _mm512_sub_epi16(v, w16(192));
+    d.distLow = _mm512_adds_epu16(d.distLow, _mm512_mullo_epi16(toLow, toLow));
+    d.distHigh = _mm512_adds_epu16(d.distHigh, _mm512_mullo_epi16(toHigh, toHigh));
+    d.distSilver = _mm512_adds_epu16(d.distSilver, _mm512_mullo_epi16(toSilver, toSilver));
+    d.bitsLow = _mm512_mask_add_epi16(d.bitsLow, low, d.bitsLow, w16(bit));
+    d.bitsHigh = _mm512_mask_add_epi16(d.bitsHigh, high, d.bitsHigh, w16(bit));
+    d.anyHigh |= high;
+}
+
+GLINTOR_AVX512 inline __m512i standard32(const Wide& c)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    Standard32 d{zero, zero, zero, zero, zero, 0};
+    addChannel(d, c.r, 1);
+    addChannel(d, c.g, 2);
+    addChannel(d, c.b, 4);
+    const __m512i indexHigh = _mm512_mask_add_epi16(d.bitsHigh, d.anyHigh, d.bitsHigh, w16(8));
+    const __mmask32 lowKept = _mm512_cmple_epu16_mask(d.distLow, d.distSilver);
+    const __m512i best = _mm512_min_epu16(d.distLow, d.distSilver);
+    const __m512i index = _mm512_mask_blend_epi16(lowKept, w16(8), d.bitsLow);
+    return _mm512_mask_blend_epi16(_mm512_cmplt_epu16_mask(d.distHigh, best), index, indexHigh);
+}
+
+// Rows as reduceRows does, thirty-two pixels at a time; the end of a row
+// goes through the same code with the lanes past it masked off.
+template <bool Eight>
+GLINTOR_AVX512 void reduceRows512(const PixelRows32& src, Bitmap& dst, int top)
+{
+    const __m512i picks[3] = {pick(0), pick(1), pick(2)};
+    const __m512i tables[4] = {_mm512_load_si512(kLanes.ramp), _mm512_load_si512(kLanes.ramp + 32),
+                               _mm512_load_si512(kLanes.bound), _mm512_load_si512(kLanes.bound + 32)};
+    const __m512i rgb = _mm512_set1_epi32(0xFFFFFF);
+    const int n = src.width();
+    for (int y = 0; y < src.height(); ++y) {
+        const std::uint8_t* in = src.row(y);
+        std::uint8_t* out = dst.row(top + y);
+        for (int x = 0; x < n; x += 32) {
+            const std::uint8_t* p = in + 4 * x;
+            const __mmask32 lanes = n - x >= 32 ? ~__mmask32(0) : (__mmask32(1) << (n - x)) - 1;
+            std::uint32_t first;
+            if (lanes == ~__mmask32(0) && continuesRow(p, x, first)) {
+                const __m512i want = _mm512_set1_epi32(int(first));
+                const __mmask16 differ = _mm512_test_epi32_mask(_mm512_xor_si512(_mm512_loadu_si512(p), want), rgb) |
+                                         _mm512_test_epi32_mask(_mm512_xor_si512(_mm512_loadu_si512(p + 64), want), rgb);
+                if (differ == 0) {
+                    repeatLast<Eight>(out, x, 32);
+                    continue;
+                }
+            }
+            // Whole blocks are narrowed in registers and stored plainly: the
+            // masked narrowing stores are much slower.
+            const Wide c = channels32(p, lanes, picks);
+            if constexpr (Eight) {
+                const __m512i indices = halftone32(c, tables);
+                if (lanes == ~__mmask32(0))
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm512_maskz_cvtepi16_epi8(lanes, indices));
+                else
+                    _mm512_mask_cvtepi16_storeu_epi8(out + x, lanes, indices);
+            } else {
+                // Pixel pairs as 32-bit lanes: 16 * left + right, one byte a
+                // pair.
+                const __m512i packed = _mm512_madd_epi16(standard32(c), _mm512_set1_epi32(0x00010010));
+                const unsigned bytes = unsigned(std::min(n - x, 32) + 1) / 2;
+                if (bytes == 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x / 2), _mm512_maskz_cvtepi32_epi8(0xFFFF, packed));
+                else
+                    _mm512_mask_cvtepi32_storeu_epi8(out + x / 2, __mmask16((1u << bytes) - 1), packed);
+            }
+        }
+    }
+}
+
+bool hasAvx512()
+{
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+
 } // namespace
 
-bool reduceAvx2(const PixelRows32& src, Bitmap& dst, int top)
+bool reduceWide(const PixelRows32& src, Bitmap& dst, int top)
 {
-    static const bool usable = __builtin_cpu_supports("avx2") && rampMatchesPalette();
-    if (!usable || !avx2Allowed ||
-        (dst.format() != PixelFormat::Bpp8 && dst.format() != PixelFormat::Bpp4))
+    static const bool avx2 = __builtin_cpu_supports("avx2") && rampMatchesPalette();
+    static const bool avx512 = hasAvx512();
+    const int bits = widest;
+    if (dst.format() != PixelFormat::Bpp8 && dst.format() != PixelFormat::Bpp4)
         return false;
-    if (dst.format() == PixelFormat::Bpp8)
-        reduceRows<true>(src, dst, top);
-    else
-        reduceRows<false>(src, dst, top);
-    return true;
+    const bool eight = dst.format() == PixelFormat::Bpp8;
+    if (avx512 && bits >= 512) {
+        eight ? reduceRows512<true>(src, dst, top) : reduceRows512<false>(src, dst, top);
+        return true;
+    }
+    if (avx2 && bits >= 256) {
+        eight ? reduceRows<true>(src, dst, top) : reduceRows<false>(src, dst, top);
+        return true;
+    }
+    return false;
 }
 
 #else
 
-bool reduceAvx2(const PixelRows32&, Bitmap&, int) { return false; }
+bool reduceWide(const PixelRows32&, Bitmap&, int) { return false; }
 
 #endif
 
