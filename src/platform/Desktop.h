@@ -6,6 +6,7 @@
 #include "core/image/Bitmap.h"
 #include "core/image/Cursor.h"
 #include "core/image/PixelRows.h"
+#include "platform/ClipboardReader.h"
 #include "platform/OpenWith.h"
 
 #include <QPoint>
@@ -157,6 +158,11 @@ public:
     // it, without waiting; done tells later, from the event loop, whether
     // that worked.
     virtual void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) = 0;
+
+    // The clipboard while another program holds it, read without waiting
+    // for that program. Null where Qt's clipboard serves (the default: a
+    // Wayland session, the offscreen platform).
+    virtual ClipboardReader* clipboardReader() { return nullptr; }
 
 protected:
     // The backend's pixels of an area, as readScreen hands them on; only

@@ -6,6 +6,7 @@
 #include "platform/x11/Pixels.h"
 #include "platform/x11/PointerConfinement.h"
 #include "platform/x11/ScreenGrabber.h"
+#include "platform/x11/SelectionReader.h"
 #include "platform/x11/WindowTree.h"
 #include "platform/x11/Xcb.h"
 
@@ -106,6 +107,7 @@ struct X11Desktop::Connection {
     bool xfixes = negotiateXFixes(c);
     bool randrMonitors = negotiateRandrMonitors(c);
     PointerConfinement confinement;
+    std::unique_ptr<SelectionReader> clipboard;
 
     ~Connection()
     {
@@ -276,6 +278,18 @@ void X11Desktop::keepOnlyCloseButton(WindowId dialog)
 void X11Desktop::openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done)
 {
     openWithXdgOpen(fileOrUrl, std::move(done));
+}
+
+ClipboardReader* X11Desktop::clipboardReader()
+{
+    if (!x_->clipboard) {
+        try {
+            x_->clipboard = std::make_unique<SelectionReader>();
+        } catch (const core::Exception&) {
+            return nullptr; // Qt's clipboard serves, as it can
+        }
+    }
+    return x_->clipboard.get();
 }
 
 } // namespace platform

@@ -33,6 +33,8 @@ public:
     void beep() override;
     void keepOnlyCloseButton(WindowId dialog) override;
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
+    // Over a connection of its own, made at the first read.
+    ClipboardReader* clipboardReader() override;
 
 protected:
     void readPixels(const QRect& area, const ScreenBand& use) override;
