@@ -415,6 +415,10 @@ void TScreenfrm::CustomRegion1Click(QObject*)
         if (dialog->exec() != QDialog::Accepted)
             return;
         const capture::CaptureOptions options = captureOptions();
+        // The window manager takes the dialog's frame off a moment later;
+        // the frozen screen must not show it.
+        platform::desktop().waitUntilHidden(platform::WindowId(dialog->winId()),
+                                            capture::CaptureSession::kHideLimitMs);
         CustomMode = true;
         const auto reset = qScopeGuard([this] { CustomMode = false; });
         capture::GrabCustomRegion(*this, CaptureBmp, options, *dialog);
