@@ -135,6 +135,15 @@ QRect TRecordfrm::frameInPixels() const
                  int(std::ceil(f.height() * dpr)));
 }
 
+QRect TRecordfrm::frameOnScreen() const
+{
+    platform::Desktop& desktop = platform::desktop();
+    if (desktop.knowsOtherWindows())
+        if (const std::optional<platform::WindowInfo> shown = desktop.windowNow(platform::WindowId(winId())))
+            return shown->frame;
+    return frameInPixels();
+}
+
 void TRecordfrm::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
@@ -177,8 +186,9 @@ void TRecordfrm::startRecording()
     }
     Rate->setEnabled(false);
     StartStop->setText(tr("Stop"));
-    // Where the window manager put it, or the user moved it, counts.
-    if (isVisible() && frameInPixels().intersects(area_))
+    // Where the window manager put it, or the user moved it, counts: as
+    // the screen shows it, since a move asked for may not have been made yet.
+    if (isVisible() && frameOnScreen().intersects(area_))
         beside_ = false;
     // Off the screen only where the key can still stop it (another program
     // may hold the combination).

@@ -61,6 +61,7 @@ private:
     void place();
     // The frame on the screen, in screen pixels.
     QRect frameInPixels() const;
+    QRect frameOnScreen() const;
 
     QRect area_;
     bool includeCursor_;

@@ -151,7 +151,13 @@ public:
 
 private:
     void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
-    void focusMain() { xdotool({"windowactivate", "--sync", QString::number(*main_)}); }
+    // The pointer goes to the screen's corner first: a tooltip it raised
+    // over the program would count as one more window.
+    void focusMain()
+    {
+        xdotool({"mousemove", "1279", "1023"});
+        xdotool({"windowactivate", "--sync", QString::number(*main_)});
+    }
 
     // The program's visible windows whose title matches.
     QList<platform::WindowId> windows(const QString& title)
@@ -198,11 +204,17 @@ private:
         focusMain();
         const int before = program_.visibleWindowCount();
         xdotool({"key", "alt+f"}); // the File menu
-        if (!waitFor([&] { return program_.visibleWindowCount() == before + 1; }, kWait))
+        if (!waitFor([&] { return program_.visibleWindowCount() == before + 1; }, kWait)) {
+            ADD_FAILURE() << "the File menu did not open: " << program_.visibleWindowCount() << " windows, "
+                          << before << " before";
             return false;
+        }
         xdotool({"key", "s"}); // Save As, its first item highlighted
-        if (!waitFor([&] { return program_.visibleWindowCount() == before + 2; }, kWait))
+        if (!waitFor([&] { return program_.visibleWindowCount() == before + 2; }, kWait)) {
+            ADD_FAILURE() << "the Save As menu did not open: " << program_.visibleWindowCount() << " windows, "
+                          << before << " before";
             return false;
+        }
         for (int i = 0; i < int(item); ++i)
             xdotool({"key", "Down"});
         xdotool({"key", "Return"});
@@ -212,8 +224,10 @@ private:
     bool confirmSaveDialog(const QString& title, const std::optional<QString>& path)
     {
         const auto dialog = activeDialog(title);
-        if (!dialog)
+        if (!dialog) {
+            ADD_FAILURE() << "no active dialog " << title.toStdString();
             return false;
+        }
         if (path)
             typeAndConfirm(*path);
         else
@@ -229,8 +243,10 @@ private:
                             question = id;
                     return question || !now.contains(*dialog);
                 },
-                kWait))
+                kWait)) {
+            ADD_FAILURE() << "the dialog " << title.toStdString() << " neither went nor asked";
             return false;
+        }
         if (question) {
             if (!active(*question))
                 return false;

@@ -155,6 +155,14 @@ protected:
     // while another program is active).
     const core::Bitmap& picture()
     {
+        // A new window moves to the front once the main window is active
+        // again, which a loaded window manager may take a while to make so.
+        waitFor(
+            [&] {
+                const auto active = desktop.foregroundWindow();
+                return active && active->id == platform::WindowId(main().winId());
+            },
+            5000);
         const auto windows = main().imageWindows();
         static const core::Bitmap none;
         return windows.empty() ? none : windows.front()->bitmap();
