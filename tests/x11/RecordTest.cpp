@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gif_lib.h>
@@ -160,8 +161,17 @@ TEST_F(ProgramRecord, TerminalRecordedThreeSecondsAtTenFramesASecond)
     poll.setInterval(10);
     enum { Overlay, Control, Recording, Still, Preview } state = Overlay;
     core::Bitmap lastLook;
+    QElapsedTimer running;
+    running.start();
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (running.elapsed() > 90000) {
+            poll.stop();
+            ADD_FAILURE() << "stuck in state " << int(state);
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
+            return;
+        }
         switch (state) {
         case Overlay:
             if (auto* o = qobject_cast<TCapturefrm*>(modal); o && o->isVisible() && o->isActiveWindow()) {
@@ -179,7 +189,12 @@ TEST_F(ProgramRecord, TerminalRecordedThreeSecondsAtTenFramesASecond)
                 // (the control places itself again then).
                 if (c->frameGeometry() == c->geometry() || !settled(*c) || c->Rate->value() != 10)
                     return;
-                controlFrame = findWindow(desktop, platform::WindowId(c->winId()))->frame;
+                // Placed beside the area: a move asked for may still be on
+                // its way through the window manager.
+                const auto shown = findWindow(desktop, platform::WindowId(c->winId()));
+                if (!shown || shown->frame.intersects(area))
+                    return;
+                controlFrame = shown->frame;
                 // The key starts it while the terminal has the keyboard.
                 if (!activateAndWait(desktop, x, terminal->id))
                     ADD_FAILURE() << "the terminal did not become active";
