@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/gif/GifWriter.h"
 #include "gif/GIFImage.h"
+#include "platform/DevicePixels.h"
 
 #include <QBuffer>
 #include <QListWidget>
@@ -65,7 +66,8 @@ void TAnimfrm::FormShow()
         // A failure leaves no animation; the window opens all the same.
         runCommand([this] { load(); });
     }
-    aGif->setMinimumSize(aGif->Empty() ? QSize(0, 0) : QSize(aGif->ImageWidth(), aGif->ImageHeight()));
+    aGif->setMinimumSize(aGif->Empty() ? QSize(0, 0)
+                                       : platform::sizeCovering(aGif, QSize(aGif->ImageWidth(), aGif->ImageHeight())));
     // Centred the first time, left where the user puts it afterwards.
     if (!std::exchange(placed_, true))
         centreOnScreen(this, clientSizeFor());
@@ -97,14 +99,16 @@ void TAnimfrm::load()
 
 QSize TAnimfrm::clientSizeFor() const
 {
-    int width = kClientWidth, height = kClientHeight;
+    int width = 0, height = 0;
     const core::gif::GifImage& image = aGif->image();
     for (int i = 1; i <= image.frameCount(); ++i) {
         const core::gif::TGIFFrame& f = image.frame(i);
         width = std::max(width, f.Left + f.Width);
         height = std::max(height, f.Top + f.Height);
     }
-    return clientSizeWithin(availableArea(this), QSize(width, height), style());
+    // The extent is in pixels, the designed area in logical units.
+    const QSize extent = platform::sizeCovering(aGif, QSize(width, height));
+    return clientSizeWithin(availableArea(this), extent.expandedTo(QSize(kClientWidth, kClientHeight)), style());
 }
 
 void TAnimfrm::aGifProgress(int, int, int percentageProcessed, bool& keepOnProcessing)

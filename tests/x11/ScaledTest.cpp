@@ -5,6 +5,13 @@
 
 #include "ProgramPointing.h"
 
+#include "animation/AnimSnap.h"
+#include "animation/GIFSnap.h"
+#include "core/image/ColorReduction.h"
+#include "gif/GIFImage.h"
+#include "support/WhenShown.h"
+
+#include <QPushButton>
 #include <QSpinBox>
 
 using namespace x11test;
@@ -123,6 +130,33 @@ TEST_F(Scaled, GrabWindowClientAreaAndCustomRegionGiveExactPixels)
     // The limits are the screen's pixels less one.
     EXPECT_EQ(dialog.widthb->maximum(), screen.width() - 1);
     EXPECT_EQ(dialog.heightb->maximum(), screen.height() - 1);
+}
+
+TEST_F(Scaled, AnimationPreviewShowsTheFramePixelForPixel)
+{
+    // At most 256 colours a frame, as a GIF holds.
+    for (unsigned seed : {2u, 3u})
+        NewImageWindow(core::ReduceColorDepth(core::ReduceTarget::Colors256, noise(120, 70, seed)));
+    TAnimationfrm& builder = *program().Animationfrm;
+    TAnimfrm& preview = *program().Animfrm;
+    builder.show();
+    bool checked = false;
+    whenShown(&preview, [&] {
+        // Held on one frame, so that the screen keeps still.
+        preview.aGif->SetAnimate(false);
+        ASSERT_TRUE(settled(preview)) << unsettled;
+        const core::Bitmap canvas = preview.aGif->image().composite().copy();
+        ASSERT_EQ(QSize(canvas.width(), canvas.height()), QSize(120, 70))
+            << preview.aGif->FrameCount() << " frames; " << prompts.texts().join(' ').toStdString();
+        const auto info = findWindow(desktop, platform::WindowId(preview.winId()));
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(findPicture(x.grab(info->client.intersected(screen)), canvas))
+            << "the frame is not shown pixel for pixel";
+        checked = true;
+    });
+    builder.ViewAnimb->click();
+    builder.close();
+    EXPECT_TRUE(checked);
 }
 
 } // namespace
