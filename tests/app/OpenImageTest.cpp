@@ -16,6 +16,8 @@
 #include <QMdiArea>
 #include <QTemporaryDir>
 
+#include <utility>
+
 using core::Bitmap;
 using core::PixelFormat;
 
@@ -143,6 +145,8 @@ TEST_F(OpenImage, AnimatedGifOpensAWindowPerFrameLastFirst)
         EXPECT_EQ(w->gifDetails(), e.details) << i;
         EXPECT_EQ(w->GIFInfo.Bitmap, w->FrameDefs.Bitmap); // one picture for both records
         EXPECT_NE(w->GIFInfo.Bitmap.get(), &w->bitmap());  // and the window has its own
+        // whose pixels are the record's, held once
+        EXPECT_TRUE(w->bitmap().sharesPixelsWith(*w->GIFInfo.Bitmap)) << i;
         // Five colours in the file's table: 8 entries.
         EXPECT_EQ(w->hint(), QString("walk[%1] - Width: %2, Height: %3, Colors: 8")
                                  .arg(QString::number(i + 1), QString::number(e.size.width()),
@@ -157,6 +161,17 @@ TEST_F(OpenImage, AnimatedGifOpensAWindowPerFrameLastFirst)
     EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 255, 0));
     // The control holds nothing once the windows have their frames.
     EXPECT_EQ(main().iGif->FrameCount(), 0);
+
+    // Drawing into a window's picture (as cursor insertion does) leaves the
+    // record with the frame as read.
+    TImagefrm* first = opened[0];
+    const std::uint8_t before = std::as_const(*first->GIFInfo.Bitmap).row(0)[0];
+    first->Image->mutableBitmap().row(0)[0] ^= 1;
+    first->Image->bitmapChanged();
+    EXPECT_FALSE(first->bitmap().sharesPixelsWith(*first->GIFInfo.Bitmap));
+    EXPECT_EQ(std::as_const(*first->GIFInfo.Bitmap).row(0)[0], before);
+    EXPECT_EQ(first->bitmap().row(0)[0], before ^ 1);
+    EXPECT_TRUE(first->pictureChangedSinceGIF());
 }
 
 TEST_F(OpenImage, SingleFrameGifKeepsTheFullPath)
