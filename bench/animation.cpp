@@ -5,12 +5,14 @@
 // with_paint_pct the same with the paint that follows the dialog's opening
 // (the dialog and the main window behind it, whose image windows turn
 // inactive). The size row compares the file with what gifsicle -O3 makes
-// of it.
+// of it, and the file saved with "Optimize frames" with that (target: no
+// larger, every composed frame the same).
 #include "ProgramRun.h"
 #include "Screenshot.h"
 
 #include "animation/GIFSnap.h"
 #include "app/Program.h"
+#include "core/gif/GifImage.h"
 #include "core/gif/GifWriter.h"
 #include "core/image/ColorReduction.h"
 #include "document/ChldSnap.h"
@@ -18,9 +20,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QCheckBox>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 
 namespace {
@@ -77,10 +82,11 @@ QByteArray readAll(const QString& path)
 
 // Opening the builder, "Save...", closing it; the processor time of the
 // first paint after the opening goes to *painting.
-void saveThroughBuilder(const QString& path, double* painting = nullptr)
+void saveThroughBuilder(const QString& path, double* painting = nullptr, bool optimize = false)
 {
     World::get().prompts.saveAs = path;
     TAnimationfrm& builder = *program().Animationfrm;
+    builder.Optimizecb->setChecked(optimize);
     builder.show();
     const double start = bench::threadSeconds();
     QCoreApplication::processEvents();
@@ -163,6 +169,26 @@ void BM_SizeAgainstGifsicle(benchmark::State& state)
     state.counters["ours_KB"] = ourSize / 1024.0;
     state.counters["gifsicle_O3_KB"] = theirSize / 1024.0;
     state.counters["ours_over_O3"] = ourSize / theirSize;
+
+    // The builder's "Optimize frames" on the same frames (target: no larger
+    // than gifsicle -O3 of the plain file), every frame composed the same.
+    const QString frames = world.dir.filePath("sized-optimized.gif");
+    saveThroughBuilder(frames, nullptr, true);
+    const double optimizedSize = double(QFileInfo(frames).size());
+    state.counters["optimized_KB"] = optimizedSize / 1024.0;
+    state.counters["optimized_over_O3"] = optimizedSize / theirSize;
+    core::gif::GifImage plain, reduced;
+    bool same = plain.loadFromFile(ours.toStdString()) && reduced.loadFromFile(frames.toStdString()) &&
+                plain.frameCount() == reduced.frameCount();
+    for (int k = 1; same && k <= plain.frameCount(); ++k) {
+        plain.setCurrentFrame(k);
+        reduced.setCurrentFrame(k);
+        const core::Bitmap& a = plain.composite();
+        const core::Bitmap& b = reduced.composite();
+        for (int y = 0; same && y < a.height(); ++y)
+            same = std::memcmp(a.row(y), b.row(y), std::size_t(a.width()) * 4) == 0;
+    }
+    state.counters["same_frames"] = same;
 }
 
 } // namespace

@@ -5,19 +5,26 @@
 #include "app/CoreMessages.h"
 #include "app/Program.h"
 #include "app/ScreenFit.h"
+#include "app/UserPrompts.h"
 #include "core/Error.h"
+#include "core/formats/FileIO.h"
 #include "core/gif/GifWriter.h"
 #include "gif/GIFImage.h"
 #include "platform/DevicePixels.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -46,6 +53,27 @@ TAnimfrm::TAnimfrm(TAnimationfrm* builder, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll_);
+    if (!builder_) {
+        Unplayable = new QLabel(
+            tr("The recording is too long to be played here. It can be saved all the same."), this);
+        Unplayable->setWordWrap(true);
+        Unplayable->setAlignment(Qt::AlignCenter);
+        Unplayable->hide();
+        layout->addWidget(Unplayable, 1);
+        SaveRecb = new QPushButton(tr("Save..."), this);
+        SaveRecb->setObjectName(QStringLiteral("SaveRecb"));
+        auto* row = new QHBoxLayout;
+        saveRow_ = row;
+        row->setContentsMargins(6, 0, 6, 6);
+        row->addStretch();
+        row->addWidget(SaveRecb);
+        layout->addLayout(row);
+        connect(SaveRecb, &QPushButton::clicked, this, &TAnimfrm::SaveRecbClick);
+        SaveRecording.title = tr("Save Recording");
+        SaveRecording.filter = dialogFilter(tr("GIF File (*.gif)") + QStringLiteral("|*.gif"));
+        SaveRecording.hideFilterDetails = true;
+        SaveRecording.defaultSuffix = QStringLiteral("gif");
+    }
     resize(kClientWidth, kClientHeight);
 
     connect(aGif, &TGIFImage::OnProgress, this, &TAnimfrm::aGifProgress);
@@ -113,8 +141,70 @@ QSize TAnimfrm::clientSizeFor() const
 
 void TAnimfrm::aGifProgress(int, int, int percentageProcessed, bool& keepOnProcessing)
 {
-    builder_->GIFPB->setValue(percentageProcessed);
+    if (builder_)
+        builder_->GIFPB->setValue(percentageProcessed);
     keepOnProcessing = true;
+}
+
+void TAnimfrm::previewRecording(const QString& gifPath)
+{
+    recording_ = gifPath;
+    saved_ = false;
+    runCommand([this] { loadRecording(); });
+    const bool playable = !aGif->Empty();
+    scroll_->setVisible(playable);
+    Unplayable->setVisible(!playable);
+    setWindowTitle(tr("[%1 Frames] [%2 Speed]").arg(QString::number(aGif->FrameCount()), QString::number(aGif->Speed())));
+    aGif->setMinimumSize(playable ? QSize(aGif->ImageWidth(), aGif->ImageHeight()) : QSize(0, 0));
+    QSize client = clientSizeFor();
+    // Room for the row of "Save..." below the picture.
+    client.rheight() += saveRow_->sizeHint().height() + std::max(layout()->spacing(), 0);
+    if (!std::exchange(placed_, true))
+        centreOnScreen(this, client);
+    else
+        resizeWithinScreen(this, client);
+    exec();
+    aGif->Clear();
+    recording_.clear();
+}
+
+void TAnimfrm::loadRecording()
+{
+    aGif->SetSpeed(100);
+    // A recording has as many frames as it took; the memory a read may use
+    // still bounds what can be played.
+    aGif->SetFrameLimit(std::numeric_limits<int>::max());
+    if (!aGif->LoadFromFile(recording_) || aGif->FrameCount() == 0) {
+        aGif->Clear();
+        return;
+    }
+    aGif->SetAnimate(true);
+}
+
+void TAnimfrm::SaveRecbClick()
+{
+    runCommand([this] {
+        const std::optional<QString> path = prompts().saveFileName(this, SaveRecording);
+        if (!path)
+            return;
+        SaveRecording.fileName = *path;
+        // A failure leaves the recording as it was, for another try.
+        core::copyFileAtomically(QFile::encodeName(recording_).toStdString(), QFile::encodeName(*path).toStdString());
+        saved_ = true;
+    });
+}
+
+bool TAnimfrm::mayDiscard()
+{
+    if (recording_.isEmpty() || saved_)
+        return true;
+    return prompts().question(this, tr("Confirmation"), tr("The recording has not been saved. Discard it?"));
+}
+
+void TAnimfrm::reject()
+{
+    if (mayDiscard())
+        QDialog::reject();
 }
 
 void TAnimfrm::hideEvent(QHideEvent* event)

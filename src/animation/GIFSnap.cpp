@@ -212,7 +212,11 @@ void TAnimationfrm::buildControls()
     NumLoop = spinEdit(1, kMaxLoops, AnimProps);
     NumLoop->setValue(1);
     NumLoop->setEnabled(false);
-    auto* props = new QHBoxLayout(AnimProps);
+    Optimizecb = new QCheckBox(tr("Optimize frames (store only what changes)"), AnimProps);
+    auto* propRows = new QVBoxLayout(AnimProps);
+    auto* props = new QHBoxLayout;
+    propRows->addLayout(props);
+    propRows->addWidget(Optimizecb);
     auto* speedCaption = new QLabel(tr("Speed:"), AnimProps);
     speedCaption->setBuddy(Speedv);
     props->addWidget(speedCaption);
@@ -249,7 +253,8 @@ void TAnimationfrm::buildControls()
 
     // Reached with Tab in the order they are laid out; "Close" last.
     QWidget* order[] = {ImageLB, Remove, interlacedcb, transparentcb, Colorb,  Commentb,  leftb,  topb,
-                        delayv,  DCombo, ApplyToAllb,  Speedv,        LoopAnim, NumLoop, ViewAnimb, SaveAnimb, Close};
+                        delayv,  DCombo, ApplyToAllb,  Speedv,        LoopAnim, NumLoop, Optimizecb, ViewAnimb, SaveAnimb,
+                        Close};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -520,7 +525,7 @@ void TAnimationfrm::SaveAnimbClick()
         Save.fileName = *path;
         const ProgressShown shown(GIFPB);
         core::gif::TAnimationInfo info = AssembleAnimation();
-        if (!core::gif::SaveGIFToFile(QFile::encodeName(*path).toStdString(), info))
+        if (!core::gif::SaveGIFToFile(QFile::encodeName(*path).toStdString(), info, Optimizecb->isChecked()))
             throw core::EGIFError(gifErrorText().toStdString());
     });
 }

@@ -57,6 +57,9 @@ public:
     QSpinBox* Speedv = nullptr;
     QCheckBox* LoopAnim = nullptr;
     QSpinBox* NumLoop = nullptr;
+    // Each frame after the first saved as what changes (off: the file as
+    // the writer always makes it).
+    QCheckBox* Optimizecb = nullptr;
     QPushButton* ViewAnimb = nullptr;
     QPushButton* SaveAnimb = nullptr;
     QPushButton* Close = nullptr;

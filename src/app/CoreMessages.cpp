@@ -43,6 +43,9 @@ namespace {
     QT_TRANSLATE_NOOP("CoreMessages", "The GIF file holds a frame without pixels"),
     QT_TRANSLATE_NOOP("CoreMessages", "The GIF file holds no image"),
     QT_TRANSLATE_NOOP("CoreMessages", "Not enough memory"),
+    QT_TRANSLATE_NOOP("CoreMessages", "The area is too large to record"),
+    QT_TRANSLATE_NOOP("CoreMessages", "A frame does not have the size of the area recorded"),
+    QT_TRANSLATE_NOOP("CoreMessages", "The recording is over"),
     // From the desktop.
     QT_TRANSLATE_NOOP("CoreMessages", "The screen could not be read"),
     QT_TRANSLATE_NOOP("CoreMessages", "This Wayland session offers no screenshot service: the desktop portal (xdg-desktop-portal, with a backend that takes screenshots) is not running"),

@@ -63,6 +63,9 @@ public:
     void SetDoubleBuffered(bool value) { doubleBuffered_ = value; }
     bool FirstImageOnly() const { return gif_.firstImageOnly; }
     void SetFirstImageOnly(bool value) { gif_.firstImageOnly = value; }
+    // The most frames a read keeps (256 unless set).
+    int FrameLimit() const { return gif_.frameLimit; }
+    void SetFrameLimit(int value) { gif_.frameLimit = value; }
     bool Loop() const { return gif_.loop(); }
     void SetLoop(bool value);
     bool Opaque() const { return opaque_; }

@@ -99,6 +99,8 @@ void Desktop::readScreen(const QRect& area, const ScreenBand& use)
     });
 }
 
+std::unique_ptr<Desktop::KeyWatch> Desktop::watchKey(int, std::function<void()>) { return nullptr; }
+
 core::Bitmap Desktop::grabScreen(const QRect& area)
 {
     core::Bitmap out(std::max(area.width(), 0), std::max(area.height(), 0), core::PixelFormat::Bpp32);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -89,6 +90,9 @@ public:
     // picture (the screen is chosen again among them). A desktop that reads
     // the screen live has nothing to do.
     virtual void freezeScreen() {}
+    // Whether readScreen shows the screen as it is at each call, so that it
+    // can be recorded; false where it only hands out still pictures.
+    virtual bool readsScreenLive() const { return true; }
 
     // What the session lets a program see beyond its own windows. A Wayland
     // session shows nothing of other programs' windows (no list, no active
@@ -127,6 +131,17 @@ public:
     virtual bool confineCursor(const std::optional<QRect>& area) = 0;
     // The shape the pointer shows now, with its hot spot.
     virtual std::optional<core::CursorImage> currentCursor() = 0;
+
+    // A key combination (a shortcut code: virtual key + 8192 Shift + 16384
+    // Ctrl + 32768 Alt) that reaches the program wherever the keyboard is,
+    // while the watch lives: `pressed` runs on the user-interface thread at
+    // each press. None where the session keeps keys to the window that has
+    // the focus.
+    class KeyWatch {
+    public:
+        virtual ~KeyWatch() = default;
+    };
+    virtual std::unique_ptr<KeyWatch> watchKey(int shortcutCode, std::function<void()> pressed);
 
     virtual void beep() = 0;
     // Asks the window manager to give a dialog only a close button in its

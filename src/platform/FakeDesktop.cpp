@@ -105,4 +105,40 @@ void FakeDesktop::openWithAssociatedProgram(const QString& fileOrUrl, OpenDone d
     QTimer::singleShot(0, [done = std::move(done), ok = openSucceeds] { done(ok); });
 }
 
+struct FakeDesktop::Watch : KeyWatch {
+    FakeDesktop* owner;
+    int code;
+    std::function<void()> pressed;
+    Watch(FakeDesktop* o, int c, std::function<void()> p) : owner(o), code(c), pressed(std::move(p))
+    {
+        owner->watches_.push_back(this);
+    }
+    ~Watch() override { std::erase(owner->watches_, this); }
+};
+
+std::unique_ptr<Desktop::KeyWatch> FakeDesktop::watchKey(int shortcutCode, std::function<void()> pressed)
+{
+    if (!keysWatched)
+        return nullptr;
+    return std::make_unique<Watch>(this, shortcutCode, std::move(pressed));
+}
+
+std::vector<int> FakeDesktop::watchedKeys() const
+{
+    std::vector<int> codes;
+    for (const Watch* w : watches_)
+        codes.push_back(w->code);
+    return codes;
+}
+
+bool FakeDesktop::pressWatchedKey(int shortcutCode)
+{
+    for (Watch* w : watches_)
+        if (w->code == shortcutCode) {
+            w->pressed();
+            return true;
+        }
+    return false;
+}
+
 } // namespace platform

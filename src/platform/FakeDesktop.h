@@ -30,6 +30,8 @@ public:
     int bandRows = 100;                       // the screen is handed out in bands this high
     bool otherWindowsKnown = true;            // false: a session that hides other windows
     bool pointerKnown = true;                 // false: a session that hides the pointer
+    bool screenLive = true;                   // false: a session that hands out still pictures only
+    bool keysWatched = true;                  // false: no key reaches the program from elsewhere
 
     // What the program did.
     int beeps = 0;
@@ -41,6 +43,10 @@ public:
     std::vector<WindowId> hideWaits;
     int drawingWaits = 0;
     int windowQueries = 0;                    // calls of windowNow
+    // The key combinations watched now, and pressing one as if anywhere on
+    // the desktop (false when none is watched).
+    std::vector<int> watchedKeys() const;
+    bool pressWatchedKey(int shortcutCode);
 
     std::vector<Monitor> monitors() override;
     int displayBitsPerPixel() const override { return 32; }
@@ -52,6 +58,8 @@ public:
     void waitForDrawing() override { ++drawingWaits; }
     bool knowsOtherWindows() const override { return otherWindowsKnown; }
     bool knowsPointer() const override { return pointerKnown; }
+    bool readsScreenLive() const override { return screenLive; }
+    std::unique_ptr<KeyWatch> watchKey(int shortcutCode, std::function<void()> pressed) override;
     QPoint cursorPos() override { return pointer; }
     void setCursorPos(const QPoint& pos) override { pointer = pos; }
     bool confineCursor(const std::optional<QRect>& area) override;
@@ -59,6 +67,10 @@ public:
     void beep() override { ++beeps; }
     void keepOnlyCloseButton(WindowId dialog) override { closeButtonOnly.push_back(dialog); }
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
+
+private:
+    struct Watch;
+    std::vector<Watch*> watches_;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "shell/mainSnap.h"
 
+#include "animation/AnimSnap.h"
 #include "animation/GIFSnap.h"
 #include "app/MemoryRelease.h"
 #include "app/Program.h"
@@ -8,6 +9,7 @@
 #include "capture/CustSnap.h"
 #include "capture/DirectCaptures.h"
 #include "capture/PointingCaptures.h"
+#include "capture/RecordArea.h"
 #include "capture/SessionLimits.h"
 #include "document/ChldSnap.h"
 #include "document/Clipboard.h"
@@ -162,6 +164,8 @@ void TScreenfrm::createMenus()
     Image1->addSeparator();
     CustomRegion1 = item(Image1, tr("&Custom Region..."), tr("Capture a defined pixel rectangle"));
     Client = item(Image1, tr("Client &Area"), tr("Capture just the client area of a window"));
+    Image1->addSeparator();
+    RecordGIF = item(Image1, tr("Record Area to &GIF..."), tr("Record an area of the screen as an animated GIF"));
 
     Options2 = topMenu(nullptr, bar, tr("&Options"), tr("Tools and options"));
     CreateAnimatedGIF1 =
@@ -249,6 +253,9 @@ void TScreenfrm::createMenus()
     fixed(Exit1, shortcut::kCtrl + 'X', fileMenu);
     fixed(Copy1, shortcut::kCtrl + 'C', editMenu);
     fixed(Paste1, shortcut::kCtrl + 'V', editMenu);
+    // Not one of the capture keys of the settings: it also stops a
+    // recording from anywhere, so it stays the same.
+    fixed(RecordGIF, kRecordKey, nullptr);
     for (QAction* a : {GrabScreen, GrabRectangle, GrabWindow, GrabActiveWindow1, GrabActiveWindowClient1,
                        CustomRegion1, Client})
         keys_->bind(a, 0, nullptr);
@@ -266,7 +273,7 @@ void TScreenfrm::createToolBar()
 
     // The tool-bar pictures: image index k holds icon k + 1.
     QList<QIcon> images;
-    for (int id = 1; id <= 13; ++id)
+    for (int id = 1; id <= 14; ++id)
         images << QIcon(QStringLiteral(":/icons/tb%1.svg").arg(id, 2, 10, QLatin1Char('0')));
 
     auto button = [&](int image, const QString& hint) {
@@ -295,6 +302,7 @@ void TScreenfrm::createToolBar()
     AWClientb = button(12, tr("Grab Active Window Client|Capture active window's client area."));
     Custb = button(8, tr("Custom Region|Capture a user defined custom region"));
     Clientb = button(9, tr("Client Area|Capture client area of a selected window"));
+    recordb = button(13, tr("Record Area to GIF|Record an area of the screen as an animated GIF"));
     divider();
     Helpb = button(10, tr("About|About this program"));
     // The help button shows no tool tip, only its status text.
@@ -327,6 +335,8 @@ void TScreenfrm::connectCaptures()
         route(a, &TScreenfrm::GrabWindowClick);
     for (QAction* a : {CustomRegion1, Custb})
         route(a, &TScreenfrm::CustomRegion1Click);
+    for (QAction* a : {RecordGIF, recordb})
+        route(a, &TScreenfrm::RecordGIFClick);
 }
 
 capture::CaptureOptions TScreenfrm::captureOptions() const
@@ -407,6 +417,21 @@ void TScreenfrm::CustomRegion1Click(QObject*)
         CustomMode = true;
         const auto reset = qScopeGuard([this] { CustomMode = false; });
         capture::GrabCustomRegion(*this, CaptureBmp, options, *dialog);
+    });
+}
+
+void TScreenfrm::RecordGIFClick(QObject*)
+{
+    runCommand([this] {
+        const capture::CaptureOptions options = captureOptions();
+        RectMode = true;
+        std::optional<capture::RecordedGif> recorded =
+            capture::RecordArea(*this, CaptureBmp, options, program().Configfrm->coords->isChecked(), recordRate_,
+                                kRecordKey, shortcut::toKeySequence(kRecordKey));
+        if (!recorded)
+            return;
+        TAnimfrm preview(nullptr, this);
+        preview.previewRecording(recorded->path);
     });
 }
 

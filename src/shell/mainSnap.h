@@ -58,6 +58,7 @@ public:
     QAction* GrabActiveWindowClient1 = nullptr;
     QAction* CustomRegion1 = nullptr;
     QAction* Client = nullptr;
+    QAction* RecordGIF = nullptr;
     QMenu* Options2 = nullptr;
     QAction* CreateAnimatedGIF1 = nullptr;
     QMenu* CapturedImageColors1 = nullptr;
@@ -97,6 +98,7 @@ public:
     QAction* AWClientb = nullptr;
     QAction* Custb = nullptr;
     QAction* Clientb = nullptr;
+    QAction* recordb = nullptr;
     QAction* Helpb = nullptr;
 
     QStatusBar* info = nullptr;
@@ -114,6 +116,10 @@ public:
     bool CustomMode = false;
     bool WholeWindow = false;
     bool ClosingAll = false;
+    // Record Area to GIF's fixed key (Ctrl+Shift+E), and the rate of the
+    // last recording (frames per second) for the next.
+    static constexpr int kRecordKey = 16384 + 8192 + 'E';
+    int recordRate_ = 10;
     bool PlacingCursor = false;
 
     // What the subsystems ask of the main window.
@@ -194,6 +200,9 @@ public slots:
     void GrabRectangleClick(QObject* Sender);
     void GrabWindowClick(QObject* Sender);
     void CustomRegion1Click(QObject* Sender);
+    // Record Area to GIF: the area recorded, then played in a preview with
+    // "Save...".
+    void RecordGIFClick(QObject* Sender);
 
     // Whether closing the main window may go ahead: each image window is
     // asked in window order, then the exit question.

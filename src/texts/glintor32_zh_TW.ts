@@ -19,6 +19,10 @@
       <source>The cursor cannot be included in captures in a Wayland session: the desktop does not show programs the pointer. Insert Cursor in Image can add a cursor from a file.</source>
       <translation>在 Wayland 工作階段中無法在擷取的影像中包含游標：桌面不會讓程式看見滑鼠指標。「在影像中插入游標」可以從檔案加入游標。</translation>
     </message>
+    <message>
+      <source>An area cannot be recorded in a Wayland session: the desktop hands programs only still pictures of the screen. Grab Rectangular Area can take one picture of it.</source>
+      <translation>在 Wayland 工作階段中無法錄製區域：桌面只提供程式螢幕的靜態畫面。「擷取矩形區域」可以取得其中一張畫面。</translation>
+    </message>
   </context>
   <context>
     <name>Clipboard</name>
@@ -204,6 +208,18 @@
     <message>
       <source>Not enough memory</source>
       <translation>記憶體不足</translation>
+    </message>
+    <message>
+      <source>The area is too large to record</source>
+      <translation>區域太大，無法錄製</translation>
+    </message>
+    <message>
+      <source>A frame does not have the size of the area recorded</source>
+      <translation>畫格的大小與錄製的區域不符</translation>
+    </message>
+    <message>
+      <source>The recording is over</source>
+      <translation>錄影已經結束</translation>
     </message>
   </context>
   <context>
@@ -528,6 +544,10 @@
       <source>Enter GIF comment for current image:</source>
       <translation>輸入目前影像的 GIF 註解：</translation>
     </message>
+    <message>
+      <source>Optimize frames (store only what changes)</source>
+      <translation>最佳化畫格（只儲存變動的部分）</translation>
+    </message>
   </context>
   <context>
     <name>TAnimfrm</name>
@@ -538,6 +558,30 @@
     <message>
       <source>[%1 Frames] [%2 Speed]</source>
       <translation>[%1 個畫格] [速度 %2]</translation>
+    </message>
+    <message>
+      <source>The recording is too long to be played here. It can be saved all the same.</source>
+      <translation>錄影太長，無法在此播放，但仍可儲存。</translation>
+    </message>
+    <message>
+      <source>Save...</source>
+      <translation>儲存...</translation>
+    </message>
+    <message>
+      <source>Save Recording</source>
+      <translation>儲存錄影</translation>
+    </message>
+    <message>
+      <source>GIF File (*.gif)</source>
+      <translation>GIF 檔案 (*.gif)</translation>
+    </message>
+    <message>
+      <source>Confirmation</source>
+      <translation>確認</translation>
+    </message>
+    <message>
+      <source>The recording has not been saved. Discard it?</source>
+      <translation>錄影尚未儲存。要捨棄嗎？</translation>
     </message>
   </context>
   <context>
@@ -1186,6 +1230,18 @@
       <source>If you have not saved, all your current images will be lost.  Are you sure you want to exit?</source>
       <translation>若尚未儲存，目前所有的影像都將遺失。確定要結束嗎？</translation>
     </message>
+    <message>
+      <source>Record Area to &amp;GIF...</source>
+      <translation>錄製區域為 GIF(&amp;G)...</translation>
+    </message>
+    <message>
+      <source>Record an area of the screen as an animated GIF</source>
+      <translation>將螢幕的一個區域錄製成 GIF 動畫</translation>
+    </message>
+    <message>
+      <source>Record Area to GIF|Record an area of the screen as an animated GIF</source>
+      <translation>錄製區域為 GIF|將螢幕的一個區域錄製成 GIF 動畫</translation>
+    </message>
   </context>
   <context>
     <name>TTransparentfrm</name>
@@ -1207,6 +1263,37 @@
     <message>
       <source> height - %1, width - %2</source>
       <translation> 高 - %1, 寬 - %2</translation>
+    </message>
+  </context>
+  <context>
+    <name>capture::TRecordfrm</name>
+    <message>
+      <source>Record Area to GIF</source>
+      <translation>錄製區域為 GIF</translation>
+    </message>
+    <message>
+      <source>Time:</source>
+      <translation>時間：</translation>
+    </message>
+    <message>
+      <source>Frames:</source>
+      <translation>畫格數：</translation>
+    </message>
+    <message>
+      <source>&amp;Rate:</source>
+      <translation>速率(&amp;R)：</translation>
+    </message>
+    <message>
+      <source> frames per second</source>
+      <translation> 畫格/秒</translation>
+    </message>
+    <message>
+      <source>Start</source>
+      <translation>開始</translation>
+    </message>
+    <message>
+      <source>Stop</source>
+      <translation>停止</translation>
     </message>
   </context>
 </TS>

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QProgressBar>
@@ -305,6 +306,51 @@ TEST_F(AnimationBuilder, SavedFileHoldsTheDelaysAndLoopsInListOrder)
     save(path);
     EXPECT_EQ(prompts.fileRequests.back().fileName, path);
     EXPECT_EQ(giflibRead(path).loops, 0);
+}
+
+TEST_F(AnimationBuilder, OptimizeFramesStoresWhatChangesAndShowsTheSame)
+{
+    // A picture with a block that moves: most of each frame repeats the one
+    // before.
+    for (int k = 0; k < 4; ++k) {
+        Bitmap b(120, 80, core::PixelFormat::Bpp24);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                b.setPixel(x, y, core::rgb(std::uint8_t((x * 37 + y * 11) % 50 * 5), std::uint8_t(250 - (x * 37 + y * 11) % 50 * 5), 90));
+        for (int y = 20; y < 40; ++y)
+            for (int x = 10 + k * 20; x < 30 + k * 20; ++x)
+                b.setPixel(x, y, kRed);
+        NewImageWindow(std::move(b));
+    }
+    open();
+    EXPECT_FALSE(builder().Optimizecb->isChecked()) << "off at first";
+    const QString plain = dir.filePath("plain.gif"), optimised = dir.filePath("optimised.gif");
+    save(plain);
+    // Off: the file the writer has always made.
+    core::gif::TAnimationInfo info = builder().AssembleAnimation();
+    std::vector<std::uint8_t> written;
+    ASSERT_TRUE(core::gif::WriteGIF(written, info));
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), written);
+
+    builder().Optimizecb->setChecked(true);
+    save(optimised);
+    EXPECT_LT(QFileInfo(optimised).size() * 2, QFileInfo(plain).size());
+    EXPECT_TRUE(builder().isVisible());
+    core::gif::GifImage a, b;
+    ASSERT_TRUE(a.loadFromFile(plain.toStdString()));
+    ASSERT_TRUE(b.loadFromFile(optimised.toStdString()));
+    ASSERT_EQ(b.frameCount(), a.frameCount());
+    for (int k = 1; k <= a.frameCount(); ++k) {
+        a.setCurrentFrame(k);
+        b.setCurrentFrame(k);
+        EXPECT_TRUE(samePixels(a.composite(), b.composite())) << "frame " << k;
+        EXPECT_EQ(b.frame(k).Delay, a.frame(k).Delay);
+    }
+    EXPECT_EQ(giflibRead(optimised).delays, giflibRead(plain).delays);
+    close();
 }
 
 TEST_F(AnimationBuilder, WindowsOfTheSameNameAreEachTheirOwnFrame)

@@ -3,6 +3,7 @@
 // a plain reference of the writer's LZW encoder, and giflib as an
 // independent decoder.
 
+#include "core/gif/GifImage.h"
 #include "core/gif/GifWriter.h"
 #include "core/image/Bitmap.h"
 
@@ -273,6 +274,93 @@ inline bool giflibDecode(const Bytes& file, std::vector<GiflibFrame>& frames)
         frames.push_back(std::move(f));
     }
     DGifCloseFile(g, &err);
+    return true;
+}
+
+// A canvas pixel as the composition helpers give it: 0x00RRGGBB, or
+// kClear where the canvas is transparent.
+constexpr std::uint32_t kClear = 0x01000000;
+using Canvas = std::vector<std::uint32_t>;
+
+// The canvas after each frame as giflib's frames compose (disposal 2 makes
+// the rectangle transparent, 3 restores it); the screen size goes to w, h.
+inline bool giflibCompose(const Bytes& file, std::vector<Canvas>& canvases, int* w = nullptr, int* h = nullptr)
+{
+    struct Src {
+        const Bytes* b;
+        std::size_t pos;
+    } src{&file, 0};
+    auto readFn = [](GifFileType* g, GifByteType* buf, int n) -> int {
+        auto* s = static_cast<Src*>(g->UserData);
+        const std::size_t k = std::min<std::size_t>(std::size_t(n), s->b->size() - s->pos);
+        std::memcpy(buf, s->b->data() + s->pos, k);
+        s->pos += k;
+        return int(k);
+    };
+    int err = 0;
+    GifFileType* g = DGifOpen(&src, readFn, &err);
+    if (!g)
+        return false;
+    if (DGifSlurp(g) != GIF_OK) {
+        DGifCloseFile(g, &err);
+        return false;
+    }
+    const int W = g->SWidth, H = g->SHeight;
+    if (w)
+        *w = W;
+    if (h)
+        *h = H;
+    Canvas canvas(std::size_t(W) * std::size_t(H), kClear);
+    for (int i = 0; i < g->ImageCount; ++i) {
+        const SavedImage& si = g->SavedImages[i];
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(g, i, &gcb);
+        const ColorMapObject* cm = si.ImageDesc.ColorMap ? si.ImageDesc.ColorMap : g->SColorMap;
+        const Canvas before = canvas;
+        const int L = si.ImageDesc.Left, T = si.ImageDesc.Top, fw = si.ImageDesc.Width, fh = si.ImageDesc.Height;
+        for (int y = 0; y < fh; ++y)
+            for (int x = 0; x < fw; ++x) {
+                const int v = si.RasterBits[y * fw + x];
+                if (v == gcb.TransparentColor || L + x >= W || T + y >= H)
+                    continue;
+                const GifColorType c = v < cm->ColorCount ? cm->Colors[v] : GifColorType{0, 0, 0};
+                canvas[std::size_t(T + y) * std::size_t(W) + std::size_t(L + x)] =
+                    (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8) | c.Blue;
+            }
+        canvases.push_back(canvas);
+        for (int y = T; y < std::min(H, T + fh); ++y)
+            for (int x = L; x < std::min(W, L + fw); ++x) {
+                const std::size_t k = std::size_t(y) * std::size_t(W) + std::size_t(x);
+                if (gcb.DisposalMode == DISPOSE_BACKGROUND)
+                    canvas[k] = kClear;
+                else if (gcb.DisposalMode == DISPOSE_PREVIOUS)
+                    canvas[k] = before[k];
+            }
+    }
+    DGifCloseFile(g, &err);
+    return true;
+}
+
+// The canvas after each frame as our player composes it: the composite's
+// colours, kClear where its mask (when it has one) says transparent.
+inline bool ourCompose(const Bytes& file, std::vector<Canvas>& canvases, bool* firstTransparent = nullptr)
+{
+    core::gif::GifImage g;
+    if (!g.loadFromBytes(file))
+        return false;
+    if (firstTransparent)
+        *firstTransparent = g.frameCount() > 0 && g.frame(1).Transparent;
+    for (int k = 1; k <= g.frameCount(); ++k) {
+        g.setCurrentFrame(k);
+        const core::Bitmap& c = g.composite();
+        const core::Bitmap* mask = g.compositeMask();
+        Canvas canvas;
+        for (int y = 0; y < c.height(); ++y)
+            for (int x = 0; x < c.width(); ++x)
+                canvas.push_back(mask && mask->index(x, y) ? kClear : core::toXrgb(c.pixel(x, y)));
+        canvases.push_back(std::move(canvas));
+    }
     return true;
 }
 

@@ -213,11 +213,20 @@ TEST_F(Sway, CommandsTheSessionForbidsSayWhyAndMakeNothing)
         {m.GrabActiveWindow1, "Grab Rectangular Area"}, {m.activeb, "Grab Rectangular Area"},
         {m.GrabActiveWindowClient1, "Grab Rectangular Area"}, {m.AWClientb, "Grab Rectangular Area"},
         {m.Include, "Insert Cursor in Image"},
+        {m.RecordGIF, "Grab Rectangular Area"}, {m.recordb, "Grab Rectangular Area"},
     };
+    const auto shownWindows = [] {
+        int n = 0;
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible();
+        return n;
+    };
+    const int before = shownWindows();
     for (const auto& c : commands) {
         SCOPED_TRACE(c.action->text().toStdString());
         prompts.clear();
         c.action->trigger();
+        EXPECT_EQ(shownWindows(), before) << "a window was made";
         ASSERT_EQ(prompts.texts().size(), 1);
         EXPECT_TRUE(prompts.texts().front().contains(QLatin1String("Wayland")));
         EXPECT_TRUE(prompts.texts().front().contains(QLatin1String(c.alternative)));

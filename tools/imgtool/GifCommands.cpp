@@ -35,6 +35,7 @@ int gifEncode(const Args& args)
     TFrameInfo attrs;
     int loop = 0;
     bool local = false;
+    bool optimize = false;
     std::vector<std::string> animationOnly;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -69,6 +70,9 @@ int gifEncode(const Args& args)
         } else if (a == "--local") {
             local = true;
             animationOnly.push_back(a);
+        } else if (a == "--optimize") {
+            optimize = true;
+            animationOnly.push_back(a);
         } else if (a.rfind("--", 0) == 0) {
             throw std::runtime_error("unknown option " + a);
         } else {
@@ -100,7 +104,7 @@ int gifEncode(const Args& args)
     }
     if (info.FrameCount > TAnimationInfo::kMaxFrames)
         throw std::runtime_error("at most 256 frames");
-    if (!SaveGIFToFile(out, info))
+    if (!SaveGIFToFile(out, info, optimize))
         throw std::runtime_error("the writer refused the frames (more than 256 colours in a frame?)");
     return 0;
 }
@@ -222,7 +226,7 @@ int gifDecode(const Args& args)
 
 const Registration encode("gif-encode",
                           "OUT.gif IN1.ppm [IN2.ppm ...] [--interlaced] [--transparent 0xBBGGRR] [--delay MS] "
-                          "[--disposal D] [--left X] [--top Y] [--comment TEXT] [--loop N] [--local]",
+                          "[--disposal D] [--left X] [--top Y] [--comment TEXT] [--loop N] [--local] [--optimize]",
                           gifEncode);
 const Registration decode("gif-decode",
                           "IN.gif OUTDIR [--frames-only]  (summary.json, frame_N.idx/.ppm, composite_N.ppm/.pbm; "

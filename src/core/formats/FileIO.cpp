@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,7 +82,27 @@ std::vector<std::uint8_t> readFile(const std::string& path)
     return data;
 }
 
-void writeFileAtomically(const std::string& requested, std::span<const std::uint8_t> bytes)
+namespace {
+
+// Writes everything to fd; errno on failure, else 0.
+int writeAll(int fd, const std::uint8_t* p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t k = ::write(fd, p, n);
+        if (k < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += k;
+        n -= std::size_t(k);
+    }
+    return 0;
+}
+
+// The file at `requested` replaced by what `fill` writes to a descriptor
+// (0, or the errno of a failure).
+void replaceFile(const std::string& requested, const std::function<int(int fd)>& fill)
 {
     // A link is kept and the file it names is replaced.
     const std::string path = resolveSymlinks(requested);
@@ -106,16 +127,8 @@ void writeFileAtomically(const std::string& requested, std::span<const std::uint
         ::unlink(tmp.c_str());
         throw EWriteFile(systemMessage(error));
     };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        done += std::size_t(n);
-    }
+    if (const int error = fill(f.fd))
+        fail(error);
     if (::fsync(f.fd) != 0)
         fail(errno);
     // mkstemp makes the file private; give it the permissions a new file
@@ -141,6 +154,36 @@ void writeFileAtomically(const std::string& requested, std::span<const std::uint
         fail(errno);
     if (::rename(tmp.c_str(), path.c_str()) != 0)
         fail(errno);
+}
+
+} // namespace
+
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    replaceFile(path, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+}
+
+void copyFileAtomically(const std::string& from, const std::string& to)
+{
+    Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) {
+        const int e = errno;
+        throw EOpenFile(e == ENOENT ? "File not found!" : systemMessage(e));
+    }
+    replaceFile(to, [&](int fd) {
+        std::vector<std::uint8_t> chunk(std::size_t(1) << 20);
+        for (;;) {
+            const ssize_t n = ::read(in.fd, chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno;
+            if (n == 0)
+                return 0;
+            if (const int error = writeAll(fd, chunk.data(), std::size_t(n)))
+                return error;
+        }
+    });
 }
 
 } // namespace core

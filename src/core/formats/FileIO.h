@@ -20,5 +20,8 @@ std::vector<std::uint8_t> readFile(const std::string& path);
 // writing it in place would be. Throws EWriteFile with the system's message;
 // the temporary file is removed on failure.
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// The same with the bytes of the file `from`, read as they are written (a
+// file of any size). Throws EOpenFile when `from` cannot be read.
+void copyFileAtomically(const std::string& from, const std::string& to);
 
 } // namespace core

@@ -56,6 +56,9 @@ public:
     bool loadFromBytes(std::span<const std::uint8_t> bytes);
     // A read stops after the first frame.
     bool firstImageOnly = false;
+    // A read keeps at most this many frames (kMaxFrames unless set; a
+    // screen recording has more).
+    int frameLimit = kMaxFrames;
     // Limit on the memory of one read's frames (fuzzing uses a small one).
     void setMemoryBudget(std::size_t bytes) { memoryBudget_ = bytes; }
 

@@ -193,7 +193,7 @@ bool GifDecoder::run()
                 break; // the data ends inside an extension: keep what was read
             }
         } else if (introducer == 0x2C) {
-            if (g.frameCount() == GifImage::kMaxFrames)
+            if (g.frameCount() >= g.frameLimit)
                 break;
             auto frame = std::make_unique<TGIFFrame>();
             bool ok = false;

@@ -10,44 +10,7 @@
 
 namespace core::gif {
 
-const char* const kCreditComment = "Glintor32 GIF component\r\n"
-                                   "GIF89a writer with LZW compression\r\n"
-                                   "Written by the Glintor32 developers\r\n"
-                                   "Copyright Tarvolin";
-
 namespace {
-
-// Numbers that do not fit a 16-bit field are clamped, never wrapped: a loop
-// count of 65536 must not become "for ever", a long delay must not become 0.
-std::uint16_t clamp16(long long v) { return std::uint16_t(std::clamp<long long>(v, 0, 65535)); }
-
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v)
-{
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-
-void putComment(std::vector<std::uint8_t>& out, const std::string& text)
-{
-    out.push_back(0x21);
-    out.push_back(0xFE);
-    for (std::size_t i = 0; i < text.size(); i += 255) {
-        const std::size_t n = std::min<std::size_t>(255, text.size() - i);
-        out.push_back(std::uint8_t(n));
-        out.insert(out.end(), text.begin() + std::ptrdiff_t(i), text.begin() + std::ptrdiff_t(i + n));
-    }
-    out.push_back(0);
-}
-
-void putColorTable(std::vector<std::uint8_t>& out, const GifPalette& pal, int bits)
-{
-    for (int i = 0; i < (1 << bits); ++i) {
-        const Color c = i < pal.count ? pal.entries[std::size_t(i)] : 0;
-        out.push_back(red(c));
-        out.push_back(green(c));
-        out.push_back(blue(c));
-    }
-}
 
 // Switches a bitmap to 24 bits a pixel in place, keeping its transparent
 // colour.
@@ -96,14 +59,6 @@ private:
 };
 
 } // namespace
-
-int BitsForColors(int count)
-{
-    for (int bits = 1; bits <= 8; ++bits)
-        if (count <= (1 << bits))
-            return bits;
-    return 0;
-}
 
 namespace {
 
@@ -326,23 +281,12 @@ bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info)
     stream.reserve(start + 1024 + total / 2);
     std::vector<std::uint8_t>& out = stream;
     try {
-        const char* header = "GIF89a";
-        out.insert(out.end(), header, header + 6);
-        put16(out, clamp16(screenW));
-        put16(out, clamp16(screenH));
         const int globalBits = global ? BitsForColors(pal.count) : 0;
-        out.push_back(global ? std::uint8_t(0x80 + globalBits - 1) : 0);
-        out.push_back(0); // background colour index
-        out.push_back(0); // pixel aspect ratio
+        putHeader(out, screenW, screenH, globalBits);
         if (global)
             putColorTable(out, pal, globalBits);
-        if (n > 1) {
-            static const std::uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C',
-                                                'A',  'P',  'E',  '2', '.', '0', 0x03, 0x01};
-            out.insert(out.end(), std::begin(loop), std::end(loop));
-            put16(out, clamp16(info.LoopCount));
-            out.push_back(0);
-        }
+        if (n > 1)
+            putLoop(out, info.LoopCount);
 
         for (int i = 0; i < n; ++i) {
             TFrameInfo& f = info.Frames[std::size_t(i)];
@@ -364,32 +308,15 @@ bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info)
                 putComment(out, f.Comment);
 
             const bool markTransparent = f.Transparent && tIndex.has_value();
-            std::uint8_t packed = 0;
-            if (f.Disposal >= 1 && f.Disposal <= 3)
-                packed = std::uint8_t(f.Disposal << 2);
-            if (markTransparent)
-                packed |= 0x01;
-            out.insert(out.end(), {0x21, 0xF9, 0x04, packed});
-            put16(out, clamp16(f.Delay / 10));
-            out.push_back(markTransparent ? *tIndex : 0);
-            out.push_back(0);
-
-            out.push_back(0x2C);
-            put16(out, clamp16(f.Left));
-            put16(out, clamp16(f.Top));
-            put16(out, std::uint16_t(f.Bitmap->width()));
-            put16(out, std::uint16_t(f.Bitmap->height()));
-            std::uint8_t desc = global ? 0 : std::uint8_t(0x80 + bits - 1);
-            if (f.Interlaced)
-                desc |= 0x40;
-            out.push_back(desc);
+            putGraphicControl(out, f.Disposal, f.Delay / 10, markTransparent ? tIndex : std::nullopt);
+            putImageDescriptor(out, f.Left, f.Top, f.Bitmap->width(), f.Bitmap->height(), global ? 0 : bits,
+                               f.Interlaced);
             if (!global)
                 putColorTable(out, pal, bits);
             compressFrame(out, buf.get(), pixels(i), std::max(bits, 2));
             buf.reset();
         }
-        putComment(out, kCreditComment);
-        out.push_back(0x3B);
+        putEnd(out);
     } catch (...) {
         stream.resize(start);
         throw;

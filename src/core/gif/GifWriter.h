@@ -3,29 +3,16 @@
 // reduces colours: a frame that needs more than 256 palette entries is
 // refused (false).
 
+#include "core/gif/GifBlocks.h"
 #include "core/gif/GifTypes.h"
 #include "core/image/Bitmap.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace core::gif {
-
-// The credit comment that ends every file written.
-extern const char* const kCreditComment;
-
-// A palette being built: entries in order of first appearance.
-struct GifPalette {
-    std::array<Color, 256> entries{};
-    int count = 0; // 257 after an overflow
-};
-
-// Colour-table size exponent for a number of colours: 1 up to 2 colours ...
-// 8 up to 256; 0 above.
-int BitsForColors(int count);
 
 // Turns a bitmap into palette indices in the order the rows are written
 // (interlace passes when interlaced), appending new colours to `palette`.
@@ -46,6 +33,17 @@ bool WriteGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info);
 // succeeded; on false no file is touched. Throws EWriteFile when the file
 // cannot be written.
 bool SaveGIFToFile(const std::string& fileName, TAnimationInfo& info);
+
+// The frames as WriteGIF writes them, then each frame after the first
+// stored as the box of what changed on the canvas since the frame before,
+// unchanged pixels in it transparent where that is shorter, disposal none
+// (restore to background where the next frame needs pixels transparent
+// again). Every frame composes exactly as in WriteGIF's file; that file is
+// written instead when it is not larger, or when the frames cannot be
+// stored this way. False exactly when WriteGIF is.
+bool WriteOptimizedGIF(std::vector<std::uint8_t>& stream, TAnimationInfo& info);
+// SaveGIFToFile with WriteOptimizedGIF when asked for.
+bool SaveGIFToFile(const std::string& fileName, TAnimationInfo& info, bool optimizeFrames);
 
 // One frame at 0,0 with no delay, disposal or comment.
 bool WriteBitmapAsGIF(std::vector<std::uint8_t>& stream, Bitmap& bitmap, bool interlaced, bool transparent,

@@ -27,6 +27,8 @@ public:
     std::vector<Monitor> monitors() override;
     int displayBitsPerPixel() const override { return 32; }
     void freezeScreen() override;
+    // Still pictures only: a screen cannot be recorded through them.
+    bool readsScreenLive() const override { return false; }
     bool knowsOtherWindows() const override { return false; }
     bool knowsPointer() const override { return false; }
     bool windowsSpanMonitors() const override { return false; }

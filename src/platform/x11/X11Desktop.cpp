@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "platform/x11/DialogFrame.h"
+#include "platform/x11/GlobalKey.h"
 #include "platform/x11/Pixels.h"
 #include "platform/x11/PointerConfinement.h"
 #include "platform/x11/ScreenGrabber.h"
@@ -240,6 +241,12 @@ std::optional<core::CursorImage> X11Desktop::currentCursor()
         std::size_t(xcb_xfixes_get_cursor_image_cursor_image_length(r.get())) < std::size_t(r->width) * r->height)
         return std::nullopt;
     return cursorFromArgb(r->width, r->height, r->xhot, r->yhot, xcb_xfixes_get_cursor_image_cursor_image(r.get()));
+}
+
+std::unique_ptr<Desktop::KeyWatch> X11Desktop::watchKey(int shortcutCode, std::function<void()> pressed)
+{
+    // On Qt's connection, whose events the program reads.
+    return GlobalKey::grab(qtConnection(), x_->screen->root, shortcutCode, std::move(pressed));
 }
 
 void X11Desktop::beep() { QApplication::beep(); }

@@ -28,6 +28,7 @@ public:
     void setCursorPos(const QPoint& pos) override;
     bool confineCursor(const std::optional<QRect>& area) override;
     std::optional<core::CursorImage> currentCursor() override;
+    std::unique_ptr<KeyWatch> watchKey(int shortcutCode, std::function<void()> pressed) override;
     void beep() override;
     void keepOnlyCloseButton(WindowId dialog) override;
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
