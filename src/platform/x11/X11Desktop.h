@@ -24,6 +24,7 @@ public:
     std::optional<WindowInfo> windowNow(WindowId window) override;
     bool waitUntilHidden(WindowId window, int limitMs) override;
     void waitForDrawing() override;
+    std::unique_ptr<Backdrop> showBackdrop(WindowId window, const QImage& picture) override;
     QPoint cursorPos() override;
     void setCursorPos(const QPoint& pos) override;
     bool confineCursor(const std::optional<QRect>& area) override;
@@ -34,7 +35,7 @@ public:
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
 
 protected:
-    void readPixels(const QRect& area, const ScreenBand& use) override;
+    void readPixels(const QRect& area, const ScreenBand& use, Bands bands) override;
 
 private:
     struct Connection;
