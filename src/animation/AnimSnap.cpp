@@ -155,7 +155,8 @@ void TAnimfrm::previewRecording(const QString& gifPath)
     scroll_->setVisible(playable);
     Unplayable->setVisible(!playable);
     setWindowTitle(tr("[%1 Frames] [%2 Speed]").arg(QString::number(aGif->FrameCount()), QString::number(aGif->Speed())));
-    aGif->setMinimumSize(playable ? QSize(aGif->ImageWidth(), aGif->ImageHeight()) : QSize(0, 0));
+    aGif->setMinimumSize(playable ? platform::sizeCovering(aGif, QSize(aGif->ImageWidth(), aGif->ImageHeight()))
+                                  : QSize(0, 0));
     QSize client = clientSizeFor();
     // Room for the row of "Save..." below the picture.
     client.rheight() += saveRow_->sizeHint().height() + std::max(layout()->spacing(), 0);
