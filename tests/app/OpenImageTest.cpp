@@ -13,6 +13,8 @@
 #include "gif/GIFImage.h"
 #include "shell/mainSnap.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QTemporaryDir>
 
@@ -172,6 +174,34 @@ TEST_F(OpenImage, AnimatedGifOpensAWindowPerFrameLastFirst)
     EXPECT_EQ(std::as_const(*first->GIFInfo.Bitmap).row(0)[0], before);
     EXPECT_EQ(first->bitmap().row(0)[0], before ^ 1);
     EXPECT_TRUE(first->pictureChangedSinceGIF());
+}
+
+// The frames' windows come up together: frame 1's ends active, the windows
+// open before keep their order behind them, the area paints again after,
+// and where the active window is maximized they are activated in turn as
+// before, so that frame 1's window ends maximized.
+TEST_F(OpenImage, GifFramesComeUpTogetherWithTheFirstFramesWindowActive)
+{
+    const QString path = file("walk.gif", threeFrameGif());
+    for (const bool maximized : {false, true}) {
+        TImagefrm* before = NewImageWindow(Bitmap(4, 4, PixelFormat::Bpp24));
+        if (maximized)
+            before->showMaximized();
+        const auto opened = open(path);
+        ASSERT_EQ(opened.size(), 3u) << maximized;
+        EXPECT_EQ(main().activeImageWindow(), opened[0]) << maximized;
+        EXPECT_EQ(main().mdi->activeSubWindow(), opened[0]) << maximized;
+        EXPECT_EQ(main().imageWindows()[3], before) << maximized;
+        EXPECT_TRUE(main().mdi->updatesEnabled());
+        for (TImagefrm* w : opened)
+            EXPECT_TRUE(w->isVisible()) << maximized;
+        // The maximized state goes on to the window activated last.
+        EXPECT_EQ(opened[0]->isMaximized(), maximized);
+        prompts.answers = {true}; // Close All asks first
+        main().CloseAll->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(main().imageWindowCount(), 0);
+    }
 }
 
 TEST_F(OpenImage, SingleFrameGifKeepsTheFullPath)
