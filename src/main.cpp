@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "app/UserPrompts.h"
 #include "platform/portal/PortalDesktop.h"
+#include "platform/x11/DisplayLoss.h"
 #include "platform/x11/X11Desktop.h"
 #include "shell/ProgramWindows.h"
 #include "shell/mainSnap.h"
@@ -29,6 +30,9 @@ int main(int argc, char** argv)
 #ifdef GLINTOR_TRADITIONAL_CHINESE
     installTraditionalChinese(app);
 #endif
+    // Without it, a display that goes away while the user-interface thread
+    // waits (the capture delay) would hold the program until the wait ends.
+    const platform::x11::DisplayLossWatch displayLoss;
 
     // The X11 desktop sees only XWayland's windows in a Wayland session.
     std::unique_ptr<platform::Desktop> desktop;

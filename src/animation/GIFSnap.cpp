@@ -4,6 +4,7 @@
 #include "animation/FrameList.h"
 #include "app/Program.h"
 #include "app/ScreenFit.h"
+#include "app/SpinEdit.h"
 #include "app/Workspace.h"
 #include "core/Error.h"
 #include "core/gif/GifWriter.h"
@@ -43,12 +44,14 @@ constexpr int kMaxDelay = 655350;
 constexpr int kMaxLoops = 65535;
 constexpr int kMaxSpeed = 100000;
 constexpr int kCommentLength = 255;
+// A frame's transparent colour while none is picked: no colour at all, so
+// that nothing of the picture is taken for it.
+constexpr core::Color kNoColorPicked = 0xFFFFFFFFu;
 
 QSpinBox* spinEdit(int minimum, int maximum, QWidget* parent)
 {
-    auto* spin = new QSpinBox(parent);
+    auto* spin = new SpinEdit(parent);
     spin->setRange(minimum, maximum);
-    spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     return spin;
 }
 
@@ -300,8 +303,14 @@ core::gif::TAnimationInfo TAnimationfrm::AssembleAnimation() const
 {
     core::gif::TAnimationInfo info;
     for (TImagefrm* w : frameWindows())
-        if (int(info.Frames.size()) < kMaxFrames)
-            info.add(w->FrameDefs);
+        if (int(info.Frames.size()) < kMaxFrames) {
+            core::gif::TFrameInfo frame = w->FrameDefs;
+            // "Transparent" checked with no colour picked: nothing becomes
+            // transparent.
+            if (frame.TransparentColor == kNoColorPicked)
+                frame.Transparent = false;
+            info.add(std::move(frame));
+        }
     info.LoopCount = loopCount();
     info.SharedPalette = true;
     return info;
@@ -336,6 +345,9 @@ void TAnimationfrm::FormShow()
                 SetFrameDefs(w);
             else if (w->pictureChangedSinceGIF())
                 offerCurrentPicture(w);
+            // A frame without transparency has no colour picked yet.
+            if (!w->FrameDefs.Transparent)
+                w->FrameDefs.TransparentColor = kNoColorPicked;
             ImageLB->addItem(new FrameItem(w));
         }
     }
@@ -439,9 +451,10 @@ void TAnimationfrm::ColorbClick()
     const core::gif::TFrameInfo* f = current();
     if (!picker || !f || !f->Bitmap)
         return;
-    // Preset from this frame's own record, every time.
+    // Preset from this frame's own record, every time: its colour when one
+    // is picked, else none.
     std::optional<core::Color> preset;
-    if (f->Transparent)
+    if (f->Transparent && f->TransparentColor != kNoColorPicked)
         preset = f->TransparentColor;
     const std::optional<core::Color> chosen = picker->choose(*f->Bitmap, preset);
     if (!chosen)
@@ -492,6 +505,7 @@ void TAnimationfrm::DComboChange()
 
 void TAnimationfrm::ApplyToAllbClick()
 {
+    takeTypedValues(this);
     const core::gif::TFrameInfo* f = current();
     const core::Color color = f ? f->TransparentColor : 0;
     const int disposal = DCombo->currentIndex();
@@ -512,12 +526,14 @@ void TAnimationfrm::LoopAnimClick() { NumLoop->setEnabled(!LoopAnim->isChecked()
 
 void TAnimationfrm::ViewAnimbClick()
 {
+    takeTypedValues(this);
     if (Animfrm)
         Animfrm->preview();
 }
 
 void TAnimationfrm::SaveAnimbClick()
 {
+    takeTypedValues(this);
     runCommand([this] {
         const std::optional<QString> path = prompts().saveFileName(this, Save);
         if (!path)

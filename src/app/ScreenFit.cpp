@@ -2,6 +2,7 @@
 
 #include "app/Workspace.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -71,11 +72,10 @@ void resizeWithinScreen(QWidget* window, QSize client)
     window->move(keptWithin(availableArea(window), outer).topLeft());
 }
 
-void CenterOnMain(QWidget* dialog)
+namespace {
+
+void centreOn(const QWidget* main, QWidget* dialog)
 {
-    const QWidget* main = mainWindow();
-    if (!main || !dialog)
-        return;
     const QRect m = main->frameGeometry();
     // A dialog not shown yet has no frame: expect the one the main window has.
     const QRect d = dialog->geometry().marginsAdded(expectedFrame(dialog));
@@ -85,4 +85,42 @@ void CenterOnMain(QWidget* dialog)
     // window is.
     dialog->setScreen(main->screen());
     dialog->move(keptWithin(main->screen()->availableGeometry(), centred).topLeft());
+}
+
+// Centres the dialog once more as it shows: only then has it its final size
+// (on its first showing its layout still grows it), and it is not yet on
+// the screen.
+class CentreAsShown : public QObject {
+public:
+    static constexpr const char* kName = "centreAsShown";
+    explicit CentreAsShown(QWidget* dialog) : QObject(dialog)
+    {
+        setObjectName(QLatin1String(kName));
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            watched->removeEventFilter(this);
+            if (const QWidget* main = mainWindow())
+                centreOn(main, static_cast<QWidget*>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void CenterOnMain(QWidget* dialog)
+{
+    const QWidget* main = mainWindow();
+    if (!main || !dialog)
+        return;
+    centreOn(main, dialog);
+    if (!dialog->isVisible() &&
+        !dialog->findChild<QObject*>(QLatin1String(CentreAsShown::kName), Qt::FindDirectChildrenOnly))
+        new CentreAsShown(dialog);
 }

@@ -47,11 +47,14 @@ std::optional<QString> runFileDialog(QWidget* parent, FileDialogRequest& request
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
+    // The filter before the name: selecting a filter in a save dialog puts
+    // its first suffix in place of the one the name has, and the name is
+    // proposed as it stands.
     const QString selected = selectedFilterText(request);
     if (!selected.isEmpty())
         dialog.selectNameFilter(selected);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     request.filterIndex = int(request.filter.split(QStringLiteral(";;")).indexOf(dialog.selectedNameFilter()));
@@ -64,20 +67,10 @@ QString dialogFilter(const QString& barSeparated)
 {
     const QStringList parts = barSeparated.split(QLatin1Char('|'));
     QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns;
-        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            QString anyCase;
-            for (const QChar c : pattern) {
-                if (c.toLower() != c.toUpper())
-                    anyCase += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-                else
-                    anyCase += c;
-            }
-            patterns << anyCase;
-        }
-        entries << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-    }
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries << parts[i] + QStringLiteral(" (") +
+                       parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
     return entries.join(QStringLiteral(";;"));
 }
 

@@ -26,9 +26,10 @@ struct FileDialogRequest {
 };
 
 // A filter written "description|pattern;pattern|description|pattern" in Qt's
-// style, the patterns matching without regard to case ("*.bmp" becomes
-// "*.[bB][mM][pP]"). Use with hideFilterDetails when each description
-// already names its patterns.
+// style. Qt's dialog matches the patterns without regard to case, so "*.bmp"
+// lists UPPER.BMP too; the patterns stay plain, because a save dialog puts
+// the selected filter's first suffix in place of the one the name has. Use
+// with hideFilterDetails when each description already names its patterns.
 QString dialogFilter(const QString& barSeparated);
 
 class UserPrompts {

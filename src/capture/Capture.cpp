@@ -292,9 +292,13 @@ void TCapturefrm::showEvent(QShowEvent* event)
 
 QRect TCapturefrm::hotRect() const
 {
-    if (HotWnd == 0)
-        return QRect();
-    const auto window = platform::desktop().windowNow(HotWnd);
+    platform::Desktop& desktop = platform::desktop();
+    std::optional<platform::WindowInfo> window;
+    if (HotWnd != 0)
+        window = desktop.windowNow(HotWnd);
+    // No window, or one closed since it was taken: the desktop shows there.
+    if (!window)
+        window = desktop.desktopWindow();
     if (!window)
         return QRect();
     return mode_.wholeWindow ? window->frame : window->client;

@@ -24,47 +24,10 @@ constexpr int kMaxDigits = 4;
 
 } // namespace
 
-RegionSpinBox::RegionSpinBox(QWidget* parent) : QSpinBox(parent)
+RegionSpinBox::RegionSpinBox(QWidget* parent) : SpinEdit(parent)
 {
+    setSignsAllowed(false);
     lineEdit()->setMaxLength(kMaxDigits);
-    // What cannot be read counts as the minimum, as it does when read.
-    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-}
-
-int RegionSpinBox::typedValue() const
-{
-    bool number = false;
-    const int v = cleanText().toInt(&number);
-    return number ? std::clamp(v, minimum(), maximum()) : 0;
-}
-
-void RegionSpinBox::keyPressEvent(QKeyEvent* event)
-{
-    const QString t = event->text();
-    const bool typed = !t.isEmpty() && t.front().isPrint() &&
-                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (typed && !t.front().isDigit()) {
-        platform::desktop().beep();
-        return;
-    }
-    QSpinBox::keyPressEvent(event);
-}
-
-QValidator::State RegionSpinBox::validate(QString& input, int& pos) const
-{
-    const QValidator::State state = QSpinBox::validate(input, pos);
-    bool number = false;
-    // Digits past the maximum: pulled back when the field is left.
-    if (state == QValidator::Invalid && input.toInt(&number) > maximum() && number)
-        return QValidator::Intermediate;
-    return state;
-}
-
-void RegionSpinBox::fixup(QString& input) const
-{
-    bool number = false;
-    if (input.toInt(&number) > maximum() && number)
-        input = QString::number(maximum());
 }
 
 TCustfrm::TCustfrm(QWidget* parent)
@@ -127,8 +90,9 @@ TCustfrm::TCustfrm(QWidget* parent)
 
     // Setting a field to the value it shows raises no change, which is
     // what ends the chains these handlers start in one another.
-    connect(heightb, &QSpinBox::valueChanged, this, [this] { heightbChange(heightb); });
-    connect(widthb, &QSpinBox::valueChanged, this, [this] { heightbChange(widthb); });
+    // Every change of a field's text counts, an emptied field included.
+    connect(heightb, &SpinEdit::shownChanged, this, [this] { heightbChange(heightb); });
+    connect(widthb, &SpinEdit::shownChanged, this, [this] { heightbChange(widthb); });
     connect(Square, &QCheckBox::clicked, this, &TCustfrm::SquareClick);
     connect(areaItems_, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on)
@@ -154,22 +118,22 @@ void TCustfrm::heightbChange(QObject* Sender)
 {
     if (Square->isChecked()) {
         if (Sender == heightb)
-            widthb->setValue(heightb->value());
+            widthb->showValue(heightb->typedValue());
         else
-            heightb->setValue(widthb->value());
+            heightb->showValue(widthb->typedValue());
     }
-    const bool icon = heightb->value() == kIconSize && widthb->value() == kIconSize;
+    const bool icon = heightb->typedValue() == kIconSize && widthb->typedValue() == kIconSize;
     (icon ? iconItem : otherItem)->setChecked(true);
 }
 
-void TCustfrm::SquareClick() { widthb->setValue(heightb->value()); }
+void TCustfrm::SquareClick() { widthb->showValue(heightb->typedValue()); }
 
 void TCustfrm::areaClick()
 {
     if (!iconItem->isChecked())
         return;
-    heightb->setValue(kIconSize);
-    widthb->setValue(kIconSize);
+    heightb->showValue(kIconSize);
+    widthb->showValue(kIconSize);
 }
 
 void TCustfrm::okClick()

@@ -4,8 +4,9 @@
 // instance lives for the whole run, so its values stay as the user left
 // them; they are not saved.
 
+#include "app/SpinEdit.h"
+
 #include <QDialog>
-#include <QSpinBox>
 
 class QButtonGroup;
 class QCheckBox;
@@ -18,19 +19,10 @@ class QRadioButton;
 // A size field: digits only (anything else typed is refused with a beep),
 // at most four of them. A value typed past the maximum stands until the
 // field loses the focus, when it is pulled back to the maximum.
-class RegionSpinBox : public QSpinBox {
+class RegionSpinBox : public SpinEdit {
     Q_OBJECT
 public:
     explicit RegionSpinBox(QWidget* parent = nullptr);
-
-    // The text as a number, pulled into the field's range; 0 when it is
-    // empty or not a number.
-    int typedValue() const;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    QValidator::State validate(QString& input, int& pos) const override;
-    void fixup(QString& input) const override;
 };
 
 class TCustfrm : public QDialog {

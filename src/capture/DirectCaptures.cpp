@@ -21,9 +21,9 @@ public:
     UnfilledWindow(const UnfilledWindow&) = delete;
     UnfilledWindow& operator=(const UnfilledWindow&) = delete;
 
-    void fill(core::Bitmap bitmap)
+    void fill(core::Bitmap bitmap, QSize size)
     {
-        FinishImageWindow(window_, std::move(bitmap));
+        FinishImageWindow(window_, std::move(bitmap), size);
         window_.clear();
     }
 
@@ -68,8 +68,9 @@ void GrabActiveWindow(QWidget& mainWindow, core::Bitmap& captureBmp, const Captu
         showDrawn(mainWindow);
 
     // What the window shows on the screen, frame and all or its client area.
-    captureBmp = takePixels(wholeWindow ? window->frame : window->client, options.depth, pointer);
-    image.fill(std::move(captureBmp));
+    const QRect area = wholeWindow ? window->frame : window->client;
+    captureBmp = takePixels(area, options.depth, pointer);
+    image.fill(std::move(captureBmp), area.size());
 }
 
 } // namespace capture

@@ -28,7 +28,7 @@ void pointAndCut(QWidget& mainWindow, core::Bitmap& captureBmp, const CaptureOpt
     // The picture's (0,0) is the screen's top-left pixel.
     const QRect r = chosen(overlay, mode).translated(-platform::desktop().screenRect().topLeft());
     captureBmp.cut({r.x(), r.y(), r.width(), r.height()});
-    NewImageWindow(std::move(captureBmp));
+    NewImageWindow(std::move(captureBmp), r.size());
 }
 
 QRect selection(const TCapturefrm& overlay, const PointingMode&) { return overlay.SelRect; }

@@ -5,7 +5,9 @@ namespace {
 
 platform::WindowId ExcludeWnd = 0;
 std::vector<TWndEntry> Entries;
-std::vector<int> Depths; // of each entry: 0 for a top-level window
+std::vector<int> Depths;      // of each entry: 0 for a top-level window
+std::vector<int> Parents;     // the entry of each one's parent window, -1 for a top-level one
+platform::WindowId DesktopWnd = 0;
 platform::WindowId LastWnd = 0;
 
 TWndEntry entryFor(const platform::WindowInfo& w)
@@ -14,16 +16,31 @@ TWndEntry entryFor(const platform::WindowInfo& w)
     return {w.id, r.x(), r.x() + r.width(), r.y(), r.y() + r.height()};
 }
 
+void add(const platform::WindowInfo& window, int depth, int parent)
+{
+    Entries.push_back(entryFor(window));
+    Depths.push_back(depth);
+    Parents.push_back(parent);
+}
+
 void addDescendants(const platform::WindowInfo& window, int depth)
 {
+    const int parent = int(Entries.size()) - 1;
     for (const platform::WindowInfo& child : window.children) {
         // Child windows come visible only (all their ancestors too).
         if (!child.visible || child.id == ExcludeWnd)
             continue;
-        Entries.push_back(entryFor(child));
-        Depths.push_back(depth);
+        add(child, depth, parent);
         addDescendants(child, depth + 1);
     }
+}
+
+bool isAncestor(int ancestor, int of)
+{
+    for (int p = Parents[std::size_t(of)]; p >= 0; p = Parents[std::size_t(p)])
+        if (p == ancestor)
+            return true;
+    return false;
 }
 
 bool inside(const TWndEntry& e, QPoint p)
@@ -43,27 +60,41 @@ void BuildWindowList(platform::WindowId exclude)
     ExcludeWnd = exclude;
     Entries.clear();
     Depths.clear();
-    for (const platform::WindowInfo& top : platform::desktop().windowSnapshot()) {
+    Parents.clear();
+    platform::Desktop& desktop = platform::desktop();
+    for (const platform::WindowInfo& top : desktop.windowSnapshot()) {
         if (!top.visible || top.minimized || top.id == ExcludeWnd)
             continue;
-        Entries.push_back(entryFor(top));
-        Depths.push_back(0);
+        add(top, 0, -1);
         addDescendants(top, 1);
     }
+    // Under all of them the desktop, the whole screen: what a point on no
+    // window picks, as a desktop window would.
+    const auto desk = desktop.desktopWindow();
+    DesktopWnd = desk ? desk->id : 0;
+    if (desk && desk->id != ExcludeWnd)
+        add(*desk, 0, -1);
 }
 
 platform::WindowId WindowFromPt(QPoint P)
 {
-    bool chosen = false;
+    int chosen = -1;
     int chosenWidth = 0, chosenHeight = 0;
-    for (auto it = Entries.rbegin(); it != Entries.rend(); ++it) {
-        const TWndEntry& e = *it;
-        if (!inside(e, P))
+    for (int i = int(Entries.size()) - 1; i >= 0; --i) {
+        const TWndEntry& e = Entries[std::size_t(i)];
+        if (e.Wnd == DesktopWnd || !inside(e, P))
             continue;
-        if (chosen && !(e.Right - e.Left < chosenWidth) && !(e.Bottom - e.Top < chosenHeight))
-            continue;
+        if (chosen >= 0) {
+            const int w = e.Right - e.Left, h = e.Bottom - e.Top;
+            // Of two windows the same size, the one on top: one met later
+            // lies higher in the stacking order, unless the one taken is
+            // its own descendant.
+            const bool sameSize = w == chosenWidth && h == chosenHeight;
+            if (!(w < chosenWidth) && !(h < chosenHeight) && !(sameSize && !isAncestor(i, chosen)))
+                continue;
+        }
         LastWnd = e.Wnd;
-        chosen = true;
+        chosen = i;
         // The window may have moved since the snapshot: what counts now is
         // its rectangle as it is.
         const auto now = platform::desktop().windowNow(e.Wnd);
@@ -71,6 +102,11 @@ platform::WindowId WindowFromPt(QPoint P)
         chosenWidth = r.width();
         chosenHeight = r.height();
     }
+    // Where no window is, the desktop: a window as large as the screen that
+    // yields to every other, even to one larger still.
+    if (chosen < 0 && !Entries.empty() && Entries.back().Wnd == DesktopWnd && DesktopWnd != 0 &&
+        inside(Entries.back(), P))
+        LastWnd = DesktopWnd;
     return LastWnd;
 }
 
@@ -97,6 +133,8 @@ void FreeWindowList()
     Entries.shrink_to_fit();
     Depths.clear();
     Depths.shrink_to_fit();
+    Parents.clear();
+    Parents.shrink_to_fit();
 }
 
 const std::vector<TWndEntry>& WindowList() { return Entries; }

@@ -25,18 +25,19 @@ struct TWndEntry {
 
 // Takes the snapshot: the top-level windows from the top of the stacking
 // order down, each followed by its visible descendants (children, their
-// children and so on, topmost first). A hidden, minimised or excluded
-// top-level window is left out with all its descendants, and so is an
-// excluded child.
+// children and so on, topmost first), and last the desktop window, the
+// whole screen. A hidden, minimised or excluded top-level window is left
+// out with all its descendants, and so is an excluded child.
 void BuildWindowList(platform::WindowId ExcludeWnd);
 
 // The window chosen for a screen point. Scanning the snapshot from its end,
 // a window whose rectangle holds the point on the inside (all four edges
 // strictly outside) is taken when nothing is yet, or when it is narrower, or
-// else shorter, than the one taken, whose rectangle is read afresh from the
-// desktop as it is taken. When no window holds the point the previous
-// answer stands: the last window taken in this run, even under an earlier
-// snapshot, or 0.
+// else shorter, than the one taken, or the same size and above it; the
+// rectangle of the one taken is read afresh from the desktop as it is taken.
+// The desktop is taken only where no other window holds the point. When
+// nothing holds it the previous answer stands: the last window taken in
+// this run, even under an earlier snapshot, or 0.
 platform::WindowId WindowFromPt(QPoint P);
 
 // The window the desktop itself shows at a point: the topmost top-level

@@ -102,7 +102,7 @@ void TImagefrm::updateHint()
 {
     // One fill for all four: a "%1" in the file name stays as it is.
     setHint(tr("%1 - Width: %2, Height: %3, Colors: %4")
-                .arg(fileNamePart(), QString::number(bitmap().width()), QString::number(bitmap().height()),
+                .arg(fileNamePart(), QString::number(Image->pictureSize().width()), QString::number(Image->pictureSize().height()),
                      QString::number(ColorCount)));
 }
 
@@ -112,7 +112,7 @@ void TImagefrm::fitToImage()
     // The picture's logical size is what covers its pixels at the scale
     // the window shows at; the frame and title bar are the sub-window's
     // contents margins.
-    const QSize picture = platform::sizeCovering(Image, QSize(bitmap().width(), bitmap().height()));
+    const QSize picture = platform::sizeCovering(Image, Image->pictureSize());
     const QMargins m = contentsMargins();
     resize(picture.width() + m.left() + m.right(), picture.height() + m.top() + m.bottom());
 }
@@ -202,17 +202,17 @@ QString TImagefrm::gifDetails() const
 namespace {
 
 // The picture in the window, sized by the autosize rule.
-void place(TImagefrm* w, core::Bitmap bitmap, int colorCount)
+void place(TImagefrm* w, core::Bitmap bitmap, int colorCount, QSize size = QSize())
 {
     w->ColorCount = colorCount;
-    w->Image->setBitmap(std::move(bitmap));
+    w->Image->setBitmap(std::move(bitmap), size);
     workspace()->CheckAutosize(w);
 }
 
 // NewImageWindow's steps after the caption.
-void fill(TImagefrm* w, core::Bitmap bitmap, int colorCount)
+void fill(TImagefrm* w, core::Bitmap bitmap, int colorCount, QSize size = QSize())
 {
-    place(w, std::move(bitmap), colorCount);
+    place(w, std::move(bitmap), colorCount, size);
     w->updateHint();
 }
 
@@ -258,10 +258,10 @@ bool ImageWindowBatch::holds(TImagefrm* window)
     return true;
 }
 
-TImagefrm* NewImageWindow(core::Bitmap bitmap)
+TImagefrm* NewImageWindow(core::Bitmap bitmap, QSize size)
 {
     TImagefrm* w = BeginImageWindow();
-    FinishImageWindow(w, std::move(bitmap));
+    FinishImageWindow(w, std::move(bitmap), size);
     return w;
 }
 
@@ -285,10 +285,10 @@ TImagefrm* BeginImageWindow()
     return w;
 }
 
-void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap)
+void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap, QSize size)
 {
     const int count = workspace()->GetColorCount(bitmap);
-    fill(window, std::move(bitmap), count);
+    fill(window, std::move(bitmap), count, size);
 }
 
 TImagefrm* NewUntitledImageWindow(core::Bitmap bitmap, int colorCount)

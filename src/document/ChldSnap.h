@@ -122,7 +122,9 @@ private:
 // The procedure every producer of a new image follows: a new window
 // captioned "Untitled" and the number of open image windows, holding the
 // bitmap, its colour count, sized by the autosize rule, with its status text.
-TImagefrm* NewImageWindow(core::Bitmap bitmap);
+// size: the picture's size as the producer cut it, which an empty picture
+// keeps (0 wide by 1023 high is not 0 by 0).
+TImagefrm* NewImageWindow(core::Bitmap bitmap, QSize size = QSize());
 
 // The same for a picture that comes with its own caption (a frame of a
 // file), which it takes in place of the numbered one.
@@ -136,4 +138,4 @@ TImagefrm* NewUntitledImageWindow(core::Bitmap bitmap, int colorCount);
 // before its picture does: the window and its numbered caption, then the
 // rest.
 TImagefrm* BeginImageWindow();
-void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap);
+void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap, QSize size = QSize());

@@ -15,9 +15,10 @@ ImageControl::ImageControl(QWidget* parent) : QWidget(parent)
     platform::followPointerExactly();
 }
 
-void ImageControl::setBitmap(core::Bitmap bitmap)
+void ImageControl::setBitmap(core::Bitmap bitmap, QSize size)
 {
     bitmap_ = std::move(bitmap);
+    emptySize_ = bitmap_.empty() && size.isValid() ? size.expandedTo(QSize(0, 0)) : QSize(0, 0);
     bitmapChanged();
 }
 
@@ -37,7 +38,7 @@ void ImageControl::refreshView()
 void ImageControl::fitToPixels()
 {
     // Each pixel of the picture on one pixel of the screen.
-    setFixedSize(platform::sizeCovering(this, QSize(bitmap_.width(), bitmap_.height())));
+    setFixedSize(platform::sizeCovering(this, pictureSize()));
 }
 
 bool ImageControl::event(QEvent* event)

@@ -15,8 +15,12 @@ public:
     explicit ImageControl(QWidget* parent = nullptr);
 
     const core::Bitmap& bitmap() const { return bitmap_; }
-    // Takes the bitmap; the control resizes to it.
-    void setBitmap(core::Bitmap bitmap);
+    // Takes the bitmap; the control resizes to it. An empty picture may
+    // still have one side: size gives it (a capture 0 pixels wide by 1023
+    // high shows as that).
+    void setBitmap(core::Bitmap bitmap, QSize size = QSize());
+    // The picture's size in its own pixels, an empty picture's one side kept.
+    QSize pictureSize() const { return bitmap_.empty() ? emptySize_ : QSize(bitmap_.width(), bitmap_.height()); }
     // Call after changing the bitmap's pixels in place.
     void bitmapChanged();
     // Counts the pictures shown: grows with every new picture or change of
@@ -45,6 +49,7 @@ private:
     void fitToPixels();
 
     core::Bitmap bitmap_;
+    QSize emptySize_; // of an empty picture
     quint64 revision_ = 0;
     QImage view_;
     bool transparent_ = false;

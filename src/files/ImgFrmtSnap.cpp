@@ -1,6 +1,7 @@
 #include "files/ImgFrmtSnap.h"
 
 #include "app/RadioGroup.h"
+#include "app/SpinEdit.h"
 #include "app/Workspace.h"
 #include "document/ChldSnap.h"
 #include "files/TranspSnap.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -48,11 +48,9 @@ TImgFormat::TImgFormat(QWidget* parent)
 
     auto* jpegPage = new QWidget;
     Label1 = new QLabel(tr("Compression Quality:"), jpegPage);
-    CQ = new QSpinBox(jpegPage);
+    CQ = new SpinEdit(jpegPage);
     CQ->setRange(1, 100);
     CQ->setValue(75);
-    // A typed value out of range is brought back when the field is left.
-    CQ->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     Label2 = new QLabel(QStringLiteral("%"), jpegPage);
     QFont bold = Label2->font();
     bold.setBold(true);
@@ -132,7 +130,11 @@ void TImgFormat::ColorbClick()
     clabel->hide();
 }
 
-void TImgFormat::Button1Click() { accept(); }
+void TImgFormat::Button1Click()
+{
+    takeTypedValues(this);
+    accept();
+}
 
 core::JpegOptions TImgFormat::jpegOptions() const
 {

@@ -6,6 +6,7 @@
 #include "core/image/Bitmap.h"
 #include "core/image/Cursor.h"
 #include "core/image/PixelRows.h"
+#include "platform/ClipboardReader.h"
 #include "platform/OpenWith.h"
 
 #include <QImage>
@@ -114,8 +115,13 @@ public:
     virtual std::optional<WindowInfo> foregroundWindow() = 0;
     // One window, top-level or child, as it is now: its rectangles, title
     // and state, without its child windows. None when it has gone (or, for
-    // a child window, no longer shows).
+    // a child window, no longer shows). The desktop window is the one below.
     virtual std::optional<WindowInfo> windowNow(WindowId window) = 0;
+    // The desktop itself, shown wherever no window is: a window below all
+    // others whose rectangles are the whole screen (on X11 the root window,
+    // under a window manager that draws no desktop window of its own). None
+    // where the session shows no windows.
+    virtual std::optional<WindowInfo> desktopWindow() { return std::nullopt; }
 
     // After the program hid one of its windows: waits until the window is
     // off the screen and another window has become active, so that what the
@@ -174,6 +180,11 @@ public:
     // it, without waiting; done tells later, from the event loop, whether
     // that worked.
     virtual void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) = 0;
+
+    // The clipboard while another program holds it, read without waiting
+    // for that program. Null where Qt's clipboard serves (the default: a
+    // Wayland session, the offscreen platform).
+    virtual ClipboardReader* clipboardReader() { return nullptr; }
 
 protected:
     // The backend's pixels of an area, as readScreen hands them on; only

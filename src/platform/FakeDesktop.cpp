@@ -53,12 +53,24 @@ const WindowInfo* findIn(const std::vector<WindowInfo>& windows, WindowId id)
 std::optional<WindowInfo> FakeDesktop::windowNow(WindowId window)
 {
     ++windowQueries;
+    if (window == kDesktopId)
+        return desktopWindow();
     const WindowInfo* found = findIn(windows, window);
     if (!found)
         return std::nullopt;
     WindowInfo out = *found;
     out.children.clear();
     return out;
+}
+
+std::optional<WindowInfo> FakeDesktop::desktopWindow()
+{
+    if (!hasDesktopWindow || !otherWindowsKnown)
+        return std::nullopt;
+    WindowInfo desk;
+    desk.id = kDesktopId;
+    desk.frame = desk.client = screenRect();
+    return desk;
 }
 
 bool FakeDesktop::waitUntilHidden(WindowId window, int)
@@ -139,6 +151,52 @@ bool FakeDesktop::pressWatchedKey(int shortcutCode)
             return true;
         }
     return false;
+}
+
+void FakeClipboard::readTypes(TypesAnswer answer)
+{
+    asked << QStringLiteral("TARGETS");
+    QStringList types;
+    for (const auto& [type, bytes] : offered)
+        types << type;
+    reply([answer, types] { answer(types); });
+}
+
+void FakeClipboard::readData(const QString& type, DataAnswer answer)
+{
+    asked << type;
+    std::optional<QByteArray> found;
+    for (const auto& [offeredType, bytes] : offered)
+        if (offeredType == type)
+            found = bytes;
+    reply([answer, found] { answer(found); });
+}
+
+void FakeClipboard::cancel()
+{
+    ++serial_;
+    ++cancels;
+}
+
+void FakeClipboard::take()
+{
+    ++owner_;
+    QTimer::singleShot(0, this, [this] {
+        if (changed)
+            changed();
+    });
+}
+
+void FakeClipboard::reply(std::function<void()> answer)
+{
+    const std::uint64_t serial = ++serial_;
+    lastHeard_ = Clock::now();
+    if (!answers)
+        return;
+    QTimer::singleShot(0, this, [this, serial, answer] {
+        if (serial == serial_)
+            answer();
+    });
 }
 
 } // namespace platform

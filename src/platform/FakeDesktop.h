@@ -5,9 +5,37 @@
 
 #include "platform/Desktop.h"
 
+#include <QObject>
 #include <QStringList>
 
+#include <memory>
+#include <utility>
+
 namespace platform {
+
+// The clipboard as another program holds it, answering from the event loop
+// (or, told so, never answering).
+class FakeClipboard : public QObject, public ClipboardReader {
+public:
+    std::vector<std::pair<QString, QByteArray>> offered; // types in the owner's order, with their bytes
+    bool answers = true;                                  // false: takes every request, answers none
+    QStringList asked;                                    // the reads, "TARGETS" for the types
+    int cancels = 0;
+
+    void readTypes(TypesAnswer answer) override;
+    void readData(const QString& type, DataAnswer answer) override;
+    void cancel() override;
+    std::uint32_t owner() override { return owner_; }
+    Clock::time_point lastHeard() const override { return lastHeard_; }
+    // Another program takes the clipboard with what `offered` holds.
+    void take();
+
+private:
+    void reply(std::function<void()> answer);
+    std::uint32_t owner_ = 1;
+    std::uint64_t serial_ = 0;
+    Clock::time_point lastHeard_ = Clock::now();
+};
 
 class FakeDesktop : public Desktop {
 public:
@@ -17,6 +45,8 @@ public:
     core::Bitmap screen;                      // 32 bit: the whole desktop, from (0,0)
     std::vector<Monitor> monitorList;         // none: one monitor, the whole picture
     std::vector<WindowInfo> windows;          // topmost first
+    static constexpr WindowId kDesktopId = 0xD35C;
+    bool hasDesktopWindow = true;             // a desktop window of the screen's size, below all others
     std::optional<WindowInfo> foreground;
     QPoint pointer;
     std::optional<core::CursorImage> cursor;
@@ -32,6 +62,7 @@ public:
     bool pointerKnown = true;                 // false: a session that hides the pointer
     bool screenLive = true;                   // false: a session that hands out still pictures only
     bool keysWatched = true;                  // false: no key reaches the program from elsewhere
+    std::unique_ptr<FakeClipboard> clipboard; // another program's; none: Qt's clipboard serves
 
     // What the program did.
     int beeps = 0;
@@ -54,6 +85,7 @@ public:
     std::vector<WindowInfo> windowSnapshot() override { return windows; }
     std::optional<WindowInfo> foregroundWindow() override { return foreground; }
     std::optional<WindowInfo> windowNow(WindowId window) override;
+    std::optional<WindowInfo> desktopWindow() override;
     bool waitUntilHidden(WindowId window, int limitMs) override;
     void waitForDrawing() override { ++drawingWaits; }
     bool knowsOtherWindows() const override { return otherWindowsKnown; }
@@ -67,6 +99,7 @@ public:
     void beep() override { ++beeps; }
     void keepOnlyCloseButton(WindowId dialog) override { closeButtonOnly.push_back(dialog); }
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
+    ClipboardReader* clipboardReader() override { return clipboard.get(); }
 
 private:
     struct Watch;

@@ -59,15 +59,35 @@ bool KeyRouter::bound(int code) const
            });
 }
 
+bool KeyRouter::repeated(const QKeyEvent& press) const
+{
+    // An X server repeats a held key as a release and a press of the same
+    // time. Qt marks the pair by looking for the press as it reads the
+    // release, which misses now and then when the press has not arrived
+    // yet: the time tells it too. (Events a program makes up carry neither
+    // scan code nor time and are told by their mark alone.)
+    return press.isAutoRepeat() || (press.nativeScanCode() != 0 && press.nativeScanCode() == releasedKey_ &&
+                                    press.timestamp() == releasedAt_);
+}
+
 bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType())
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::KeyRelease) ||
+        !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() != main_ || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (widget->window() != main_)
         return false;
-    const int code = shortcut::fromKeyEvent(*static_cast<QKeyEvent*>(event));
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyRelease) {
+        releasedKey_ = key->nativeScanCode();
+        releasedAt_ = key->timestamp();
+        return false;
+    }
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    const int code = shortcut::fromKeyEvent(*key);
     if (type == QEvent::ShortcutOverride) {
         // Our combinations come before Qt's own shortcuts (the menu bar's
         // Alt+letter, a child window's keys): claim the key, so that it
@@ -77,5 +97,9 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
         event->accept();
         return true;
     }
+    // A held combination repeats its press: the command runs once, and the
+    // repeats are swallowed so that nothing else acts on them either.
+    if (repeated(*key))
+        return bound(code);
     return dispatch(code);
 }

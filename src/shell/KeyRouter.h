@@ -5,7 +5,8 @@
 // Shortcuts act while the main window is active and no modal window or
 // popup is open, and they win over Qt's own shortcuts (the menu bar's
 // Alt+letter among them). Codes are compared, so keypad keys stay distinct
-// from the main row.
+// from the main row. Holding a combination runs its command once: the
+// presses the held key repeats are swallowed.
 
 #include <QObject>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QWidget;
 
 class KeyRouter : public QObject {
@@ -38,6 +40,12 @@ private:
         int code;
         std::function<void()> opening;
     };
+    // Whether a press is one that a held key repeats.
+    bool repeated(const QKeyEvent& press) const;
+
     QWidget* main_;
     std::vector<Binding> bindings_;
+    // The key let go last, by its scan code, and when.
+    quint32 releasedKey_ = 0;
+    quint64 releasedAt_ = 0;
 };

@@ -77,6 +77,7 @@ TScreenfrm::TScreenfrm(QWidget* parent) : QMainWindow(parent)
     iGif->hide();
 
     keys_ = new KeyRouter(this);
+    clipboard_ = new ClipboardPaste(this);
     qApp->installEventFilter(this); // hints of the controls the mouse enters
     createMenus();
     createToolBar();
@@ -414,6 +415,10 @@ void TScreenfrm::CustomRegion1Click(QObject*)
         if (dialog->exec() != QDialog::Accepted)
             return;
         const capture::CaptureOptions options = captureOptions();
+        // The window manager takes the dialog's frame off a moment later;
+        // the frozen screen must not show it.
+        platform::desktop().waitUntilHidden(platform::WindowId(dialog->winId()),
+                                            capture::CaptureSession::kHideLimitMs);
         CustomMode = true;
         const auto reset = qScopeGuard([this] { CustomMode = false; });
         capture::GrabCustomRegion(*this, CaptureBmp, options, *dialog);
@@ -602,9 +607,12 @@ void TScreenfrm::File1Click()
 
 void TScreenfrm::Edit1Click()
 {
-    const bool picture = ClipboardHasPicture();
-    Paste1->setEnabled(picture);
-    pasteb->setEnabled(picture);
+    // Another program may take its time to say what it holds: the items
+    // change when it has.
+    clipboard_->askForPicture([this](bool picture) {
+        Paste1->setEnabled(picture);
+        pasteb->setEnabled(picture);
+    });
 }
 
 void TScreenfrm::Options2Click()
@@ -650,7 +658,7 @@ void TScreenfrm::Copy1Click()
 
 void TScreenfrm::Paste1Click()
 {
-    runCommand([] { PasteToNew(); });
+    clipboard_->pasteToNew();
 }
 
 void TScreenfrm::Clearclipboard1Click()

@@ -24,6 +24,7 @@ class QPrinter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class ClipboardPaste;
 class CursorPlacement;
 class KeyRouter;
 class TGIFImage;
@@ -232,6 +233,7 @@ private:
     QLabel* panels_[2] = {};
     std::vector<TImagefrm*> images_; // most recently activated first
     KeyRouter* keys_ = nullptr;
+    ClipboardPaste* clipboard_ = nullptr;
     QActionGroup* depthGroup_ = nullptr;
     QPointer<CursorPlacement> cursorPlacement_;
     std::unique_ptr<QPrinter> printer_; // made at the first print; keeps the choices of the print dialog

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -43,6 +44,10 @@ bool whileModal(QAction* action, const std::function<void(QDialog&)>& check)
     action->trigger();
     return ran;
 }
+
+// Whether an opener the program started is still running or its end not
+// yet taken in (it is let go once its end has been reported).
+bool openerRunning() { return !qApp->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).isEmpty(); }
 
 bool waitFor(const std::function<bool()>& condition, int ms = 20000)
 {
@@ -267,12 +272,13 @@ TEST_F(AboutAndHelp, TheOpenersExitStatusDecides)
             ASSERT_TRUE(whileModal(command, [&](QDialog&) { QTest::mouseClick(about().url, Qt::LeftButton, {}, QPoint(2, 2)); }));
         else
             command->trigger();
+        // The opener has ended and the program has taken in how: what it
+        // reports has come, and the next case's stub cannot be read by it.
+        ASSERT_TRUE(waitFor([] { return !openerRunning(); })) << "the opener did not end";
         if (c.message.isEmpty()) {
-            ASSERT_TRUE(waitFor([&] { return QFile::exists(log); })) << "xdg-open did not run";
             QFile f(log);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "xdg-open did not run";
             EXPECT_EQ(QString::fromUtf8(f.readAll()), c.expectedOpen + "|\n");
-            QTest::qWait(200); // a failure report would come now
             EXPECT_TRUE(prompts.shown.empty()) << prompts.texts().join(" / ").toStdString();
         } else {
             expectPlainMessage(c.message);

@@ -281,7 +281,7 @@ TEST_F(AnimationBuilder, SavedFileHoldsTheDelaysAndLoopsInListOrder)
     ASSERT_EQ(prompts.fileRequests.size(), 1u);
     EXPECT_EQ(prompts.fileRequests[0].defaultSuffix, "gif");
     EXPECT_FALSE(prompts.fileRequests[0].confirmOverwrite);
-    EXPECT_EQ(prompts.fileRequests[0].filter, "GIF File (*.gif) (*.[gG][iI][fF])");
+    EXPECT_EQ(prompts.fileRequests[0].filter, "GIF File (*.gif) (*.gif)");
     EXPECT_TRUE(builder().isVisible());
     EXPECT_TRUE(builder().GIFPB->isHidden());
 
@@ -507,7 +507,8 @@ TEST_F(AnimationBuilder, PanelEditsTheSelectedFrameAndApplyToAllSparesComments)
     EXPECT_TRUE(a->FrameDefs.Transparent);
     EXPECT_EQ(a->FrameDefs.TransparentColor, kRed);
 
-    // Frame B's picker starts from B's own record, not from A's colour.
+    // Frame B's picker starts from B's own record, not from A's colour: B
+    // has none picked.
     select(1);
     EXPECT_FALSE(builder().transparentcb->isChecked());
     EXPECT_FALSE(builder().Colorb->isEnabled());
@@ -518,8 +519,7 @@ TEST_F(AnimationBuilder, PanelEditsTheSelectedFrameAndApplyToAllSparesComments)
         QTest::mouseClick(picker.Img, Qt::RightButton, {}, QPoint(1, 1));
     });
     builder().Colorb->click();
-    EXPECT_EQ(presetForB, std::optional<core::Color>(b->FrameDefs.TransparentColor));
-    EXPECT_NE(presetForB, std::optional<core::Color>(kRed));
+    EXPECT_EQ(presetForB, std::nullopt);
     // Undone in the picker: no transparency, "Color..." off.
     EXPECT_FALSE(builder().transparentcb->isChecked());
     EXPECT_FALSE(builder().Colorb->isEnabled());
@@ -558,6 +558,50 @@ TEST_F(AnimationBuilder, PanelEditsTheSelectedFrameAndApplyToAllSparesComments)
     prompts.inputs = {std::nullopt};
     builder().Commentb->click();
     EXPECT_EQ(a->FrameDefs.Comment, "first frame");
+}
+
+TEST_F(AnimationBuilder, TransparentWithNoColourPickedMakesNothingTransparent)
+{
+    // Black in a capture: a colour taken for black would show.
+    Bitmap picture = solidPicture(10, 6, kGreen);
+    picture.setPixel(0, 0, core::kBlack);
+    capture(core::kBlack);
+    TImagefrm* a = NewImageWindow(std::move(picture));
+    open();
+    TTransparentfrm& picker = *program().Transparentfrm;
+
+    // The picker shows no colour; closed untouched, it leaves "Transparent"
+    // unchecked.
+    builder().transparentcb->setChecked(true);
+    std::optional<core::Color> preset = kRed;
+    whenShown(&picker, [&] { preset = picker.choice(); });
+    builder().Colorb->click();
+    EXPECT_EQ(preset, std::nullopt);
+    EXPECT_FALSE(builder().transparentcb->isChecked());
+    EXPECT_FALSE(builder().Colorb->isEnabled());
+    EXPECT_FALSE(a->FrameDefs.Transparent);
+
+    // Checked on both frames, no colour picked, and saved: nothing is
+    // transparent.
+    builder().transparentcb->setChecked(true);
+    builder().ApplyToAllb->click();
+    const QString path = dir.filePath("plain.gif");
+    save(path);
+    core::gif::GifImage ours;
+    ASSERT_TRUE(ours.loadFromFile(path.toStdString()));
+    ASSERT_EQ(ours.frameCount(), 2);
+    EXPECT_FALSE(ours.frame(1).Transparent);
+    EXPECT_FALSE(ours.frame(2).Transparent);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        EXPECT_EQ(gcb.TransparentColor, NO_TRANSPARENT_COLOR) << i;
+    }
+    DGifCloseFile(gif, &error);
 }
 
 TEST_F(AnimationBuilder, PreviewPlaysTheAnimationWithoutWritingAFile)

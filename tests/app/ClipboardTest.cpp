@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
+#include <QTest>
+#include <QTimer>
 
 using Clipboard = AppFixture;
 
@@ -52,8 +55,10 @@ QByteArray svg(int width, int height)
         .toUtf8();
 }
 
+using Offer = std::vector<std::pair<QString, QByteArray>>;
+
 // Offers these types and bytes on the clipboard, as another program would.
-void offer(const std::vector<std::pair<QString, QByteArray>>& types)
+void offer(const Offer& types)
 {
     auto* data = new QMimeData;
     for (const auto& [type, bytes] : types)
@@ -85,6 +90,45 @@ QByteArray pngHeader(quint32 width, quint32 height)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(8, 0)) +
            chunk("IEND", {});
 }
+
+// The same pastes from Qt's clipboard (a clipboard within this program, or
+// a desktop that reads it no other way) and from another program that the
+// desktop reads without waiting for it.
+class PasteFrom : public AppFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    bool fromAnotherProgram() const { return GetParam(); }
+
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        if (fromAnotherProgram())
+            desktop.clipboard = std::make_unique<platform::FakeClipboard>();
+        start();
+    }
+
+    void offer(const Offer& types)
+    {
+        if (!fromAnotherProgram()) {
+            ::offer(types);
+            return;
+        }
+        desktop.clipboard->offered = types;
+        desktop.clipboard->take();
+    }
+
+    // Presses the command and waits for what it ends in: a window or a message.
+    void paste(QAction* command)
+    {
+        const std::size_t windows = main().imageWindows().size(), shown = prompts.shown.size();
+        command->trigger();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return main().imageWindows().size() != windows || prompts.shown.size() != shown; }, 20000))
+            << "the paste never ended";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, PasteFrom, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AnotherProgram" : "QtClipboard"; });
 
 } // namespace
 
@@ -148,9 +192,8 @@ TEST_F(Clipboard, PasteOpensTheClipboardPictureInTheDisplaysFormat)
     EXPECT_TRUE(prompts.shown.empty());
 }
 
-TEST_F(Clipboard, RasterIsPreferredAndDrawingsAndTransparencyShowOnWhite)
+TEST_P(PasteFrom, RasterIsPreferredAndDrawingsAndTransparencyShowOnWhite)
 {
-    start();
     TScreenfrm& m = main();
     QImage red(4, 3, QImage::Format_RGB32);
     red.fill(qRgb(255, 0, 0));
@@ -172,7 +215,8 @@ TEST_F(Clipboard, RasterIsPreferredAndDrawingsAndTransparencyShowOnWhite)
     };
     for (const Case& c : cases) {
         offer(c.offered);
-        m.Paste1->trigger();
+        paste(m.Paste1);
+        ASSERT_TRUE(m.activeImageWindow()) << c.name;
         const core::Bitmap& b = m.activeImageWindow()->bitmap();
         EXPECT_EQ(QSize(b.width(), b.height()), c.size) << c.name;
         EXPECT_EQ(b.pixel(0, 0), c.at00) << c.name;
@@ -184,9 +228,8 @@ TEST_F(Clipboard, RasterIsPreferredAndDrawingsAndTransparencyShowOnWhite)
     EXPECT_TRUE(prompts.shown.empty());
 }
 
-TEST_F(Clipboard, NothingPasteableGivesTheErrorAndNoWindow)
+TEST_P(PasteFrom, NothingPasteableGivesTheErrorAndNoWindow)
 {
-    start();
     TScreenfrm& m = main();
     struct Case {
         const char* name;
@@ -205,7 +248,7 @@ TEST_F(Clipboard, NothingPasteableGivesTheErrorAndNoWindow)
     for (const Case& c : cases) {
         offer(c.offered);
         prompts.clear();
-        m.pasteb->trigger(); // still enabled from start-up
+        paste(m.pasteb); // still enabled from start-up
         EXPECT_EQ(m.imageWindowCount(), 0) << c.name;
         ASSERT_EQ(prompts.shown.size(), 1u) << c.name;
         EXPECT_EQ(prompts.shown[0].text, c.error) << c.name;
@@ -235,4 +278,78 @@ TEST_F(Clipboard, ClearEmptiesItAndDisablesPasteUntilAPictureIsBack)
     m.Copy1->trigger();
     EXPECT_TRUE(m.Paste1->isEnabled());
     EXPECT_TRUE(m.pasteb->isEnabled());
+}
+
+TEST_F(Clipboard, AnOwnerThatNeverAnswersIsGivenUpOnWhileTheProgramGoesOn)
+{
+    desktop.clipboard = std::make_unique<platform::FakeClipboard>();
+    desktop.clipboard->offered = {{"image/png", encoded(pattern(), "PNG")}};
+    desktop.clipboard->answers = false;
+    start();
+    TScreenfrm& m = main();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+
+    m.Paste1->trigger();
+    m.pasteb->trigger(); // pressed again while it waits
+    EXPECT_TRUE(prompts.shown.empty()) << "the command waited for the owner";
+    // Meanwhile the program goes on: its timers run and its menus open.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 20000));
+    m.Edit1->popup(QPoint(10, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m.Edit1->isVisible(); }, 20000));
+    m.Edit1->hide();
+    EXPECT_TRUE(prompts.shown.empty()) << "given up on before the timers ran";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown.empty(); }, 30000)) << "never given up on";
+    settle();
+    EXPECT_EQ(prompts.texts(), QStringList{kNoPicture}) << "one message for both presses";
+    EXPECT_EQ(m.imageWindowCount(), 0);
+    EXPECT_GE(desktop.clipboard->cancels, 1);
+    // Told nothing, the Edit menu leaves Paste for another try.
+    m.Edit1Click();
+    EXPECT_TRUE(m.Paste1->isEnabled());
+}
+
+TEST_F(Clipboard, PressesDuringAPasteFromAnotherProgramEachGetAWindow)
+{
+    desktop.clipboard = std::make_unique<platform::FakeClipboard>();
+    const QImage picture = pattern();
+    desktop.clipboard->offered = {{"text/plain", "a picture"}, {"image/png", encoded(picture, "PNG")}};
+    start();
+    TScreenfrm& m = main();
+    m.Paste1->trigger();
+    m.pasteb->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.imageWindowCount() == 2; }, 20000));
+    settle();
+    EXPECT_EQ(m.imageWindowCount(), 2);
+    EXPECT_EQ(desktop.clipboard->asked.count("image/png"), 1) << "one read for both";
+    for (TImagefrm* w : m.imageWindows()) {
+        EXPECT_EQ(w->windowTitle(), "Untitled");
+        EXPECT_EQ(w->bitmap().pixel(6, 4), colorOf(picture.pixel(6, 4)));
+    }
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(Clipboard, EditMenuKnowsAnotherProgramsOfferFromWhenItTookTheClipboard)
+{
+    desktop.clipboard = std::make_unique<platform::FakeClipboard>();
+    desktop.clipboard->offered = {{"text/plain", "words"}};
+    start();
+    TScreenfrm& m = main();
+    m.Edit1Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m.Paste1->isEnabled() && !m.pasteb->isEnabled(); }, 20000));
+
+    desktop.clipboard->offered = {{"image/svg+xml", svg(4, 4)}};
+    desktop.clipboard->take();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.clipboard->asked.size() >= 2; }, 20000));
+    settle();
+    m.Edit1Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m.Paste1->isEnabled() && m.pasteb->isEnabled(); }, 20000));
+    // Learned when the clipboard changed hands: opening the menu asks nobody.
+    const qsizetype asked = desktop.clipboard->asked.size();
+    m.Edit1Click();
+    EXPECT_TRUE(m.Paste1->isEnabled());
+    EXPECT_EQ(desktop.clipboard->asked.size(), asked);
 }

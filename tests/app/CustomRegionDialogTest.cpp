@@ -67,6 +67,18 @@ TEST_F(CustomRegionDialog, ChangeChainsKeepSquareAndAreaTypeInStep)
     type(dialog->widthb, "64");
     EXPECT_EQ(values(), QSize(64, 64));
 
+    // Emptied, a field counts as 0 at once: the other follows, and so does
+    // the area type, before the field is left.
+    type(dialog->heightb, "32");
+    type(dialog->widthb, "32");
+    EXPECT_TRUE(icon());
+    type(dialog->heightb, "");
+    EXPECT_EQ(dialog->heightb->text(), "");
+    EXPECT_EQ(dialog->widthb->text(), "0");
+    EXPECT_TRUE(dialog->otherItem->isChecked());
+    type(dialog->heightb, "64");
+    EXPECT_EQ(values(), QSize(64, 64));
+
     // Both set to 32 by hand: the icon type.
     dialog->Square->click();
     ASSERT_FALSE(dialog->Square->isChecked());

@@ -1,18 +1,23 @@
 #include "app/Program.h"
 #include "app/ScreenFit.h"
+#include "capture/CustSnap.h"
 #include "document/ChldSnap.h"
 #include "document/ImageControl.h"
+#include "files/ImgFrmtSnap.h"
+#include "shell/AboutSnap.h"
 #include "shell/ConfigSnap.h"
 #include "shell/ProgramWindows.h"
 #include "shell/ShortcutCode.h"
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
 #include "support/ChineseTextSet.h"
+#include "support/WhenShown.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -205,6 +210,43 @@ TEST_F(MainWindow, AShortcutRunsTheMenuRulesFirst)
     EXPECT_EQ(TScreenfrm::caption(m.GrabScreen), "Grab &Screen");
 }
 
+TEST_F(MainWindow, AHeldCombinationRunsItsCommandOnce)
+{
+    start();
+    TScreenfrm& m = main();
+    program().Configfrm->hideprog->setChecked(false);
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QApplication::clipboard()->setImage(picture);
+    QApplication::setActiveWindow(&m);
+    prompts.fileNames = {std::nullopt, std::nullopt, std::nullopt};
+
+    // The key's press, then five of the presses a held key repeats, then
+    // its release.
+    const struct {
+        QAction* command;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {m.GrabScreen, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier},
+        {m.Paste1, Qt::Key_V, Qt::ControlModifier},
+        {m.Open1, Qt::Key_O, Qt::ControlModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(TScreenfrm::caption(c.command).toStdString());
+        QSignalSpy runs(c.command, &QAction::triggered);
+        for (int i = 0; i <= 5; ++i) {
+            QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString(), /*autorep*/ i > 0);
+            QApplication::sendEvent(&m, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers);
+        QApplication::sendEvent(&m, &release);
+        EXPECT_EQ(runs.count(), 1);
+    }
+    EXPECT_EQ(m.imageWindowCount(), 2) << "one capture, one paste";
+    EXPECT_EQ(prompts.fileRequests.size(), 1u) << "one open dialog";
+}
+
 TEST_F(MainWindow, CaptureKeysWinOverTheMenuBarLetters)
 {
     start();
@@ -374,4 +416,31 @@ TEST_F(MainWindow, CentresDialogsOnItself)
     const QRect m = main().frameGeometry();
     EXPECT_EQ(dialog.frameGeometry().left(), m.left() + m.width() / 2 - dialog.frameGeometry().width() / 2);
     EXPECT_EQ(dialog.frameGeometry().top(), m.top() + m.height() / 2 - dialog.frameGeometry().height() / 2);
+}
+
+TEST_F(MainWindow, EveryDialogIsCentredAtItsFirstShowing)
+{
+    start();
+    TScreenfrm& m = main();
+    m.move(100, 50);
+    NewImageWindow(core::Bitmap(8, 8, core::PixelFormat::Bpp24));
+    const struct {
+        QAction* command;
+        QDialog* dialog;
+    } cases[] = {
+        {m.Options1, program().ImgFormat},
+        {m.CustomRegion1, program().Custfrm},
+        {m.Configuration1, program().Configfrm},
+        {m.About1, program().Aboutfrm},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog->windowTitle().toStdString());
+        QRect shown;
+        whenShown(c.dialog, [&] { shown = c.dialog->frameGeometry(); });
+        c.command->trigger();
+        ASSERT_TRUE(shown.isValid());
+        const QRect main = m.frameGeometry();
+        EXPECT_EQ(shown.left(), main.left() + main.width() / 2 - shown.width() / 2);
+        EXPECT_EQ(shown.top(), main.top() + main.height() / 2 - shown.height() / 2);
+    }
 }

@@ -13,10 +13,16 @@
 #include "gif/GIFImage.h"
 #include "shell/mainSnap.h"
 
+#include <QAbstractItemModel>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileDialog>
+#include <QListView>
 #include <QMdiArea>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <utility>
 
@@ -82,8 +88,44 @@ TEST_F(OpenImage, ChoosesTheReaderByExtensionWithoutRegardToCase)
     ASSERT_FALSE(prompts.fileRequests.empty());
     const FileDialogRequest& request = prompts.fileRequests.back();
     EXPECT_TRUE(request.hideFilterDetails);
-    EXPECT_TRUE(request.filter.startsWith("All Formats (*.bmp,*.gif,*.jpg,*.jpeg,*.ico) (*.[bB][mM][pP] "));
+    EXPECT_TRUE(request.filter.startsWith("All Formats (*.bmp,*.gif,*.jpg,*.jpeg,*.ico) (*.bmp *.jpg "));
     EXPECT_EQ(request.filter.count(";;"), 4);
+}
+
+TEST_F(OpenImage, QtsDialogListsTheNamesOfAFilterInEitherCase)
+{
+    // The patterns are plain: Qt's dialog matches them without regard to case.
+    for (const char* name : {"UPPER.BMP", "lower.bmp", "Mixed.Bmp", "other.txt"})
+        writeBytes(dir.filePath(name), {0});
+    FileDialogRequest request;
+    request.filter = dialogFilter("Bitmap (*.bmp)|*.bmp");
+    request.hideFilterDetails = true;
+    request.directory = dir.path();
+    QStringList listed;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        if (view) {
+            // The folder is read in the background.
+            (void)QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 20000);
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+                if (index.flags() & Qt::ItemIsEnabled)
+                    listed << index.data().toString();
+            }
+        }
+        dialog->reject();
+    });
+    poll.start();
+    QtUserPrompts real;
+    EXPECT_FALSE(real.openFileName(&main(), request));
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"Mixed.Bmp", "UPPER.BMP", "lower.bmp"}));
 }
 
 TEST_F(OpenImage, RefusedFilesLeaveNoWindow)

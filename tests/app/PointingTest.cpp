@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/image/ColorReduction.h"
 #include "document/ChldSnap.h"
+#include "document/ImageControl.h"
 #include "platform/Sleep.h"
 #include "shell/ConfigSnap.h"
 #include "shell/ProgramWindows.h"
@@ -407,6 +408,53 @@ TEST_F(Pointing, GrabWindowTakesThePickedFrameOrClientArea)
     EXPECT_EQ(m.imageWindowCount(), int(std::size(cases)) + 1);
 }
 
+TEST_F(Pointing, TheBareDesktopOrAClosedWindowGivesTheWholeScreen)
+{
+    TScreenfrm& m = main();
+    const QRect screen(0, 0, 800, 600);
+    const auto picked = window(5, QRect(300, 200, 120, 90), QRect(304, 224, 112, 62));
+    desktop.windows = {picked};
+    desktop.pointer = QPoint(600, 500);
+
+    // Under the pointer and wherever it goes, no window: the desktop is
+    // highlighted, the whole screen, and a click takes it.
+    for (QAction* command : {m.GrabWindow, m.Client}) {
+        ModalSteps steps;
+        steps.overlay = [&](TCapturefrm& o) {
+            EXPECT_EQ(o.SelRect, screen) << "before the pointer moves";
+            mouse(o, QEvent::MouseMove, {320, 220});
+            EXPECT_NE(o.SelRect, screen);
+            mouse(o, QEvent::MouseMove, {50, 500});
+            EXPECT_EQ(o.SelRect, screen);
+            click(o, {50, 500});
+        };
+        runWith(steps, [&] { command->trigger(); });
+        ASSERT_EQ(steps.overlays, 1);
+        EXPECT_TRUE(samePixels(picture(), screenPart(screen))) << picture().width() << "x" << picture().height();
+        expectCleanEnd();
+    }
+
+    // The window picked last has closed: on the screen's edge, where no
+    // window holds the pointer, the desktop stands for it.
+    ModalSteps pick;
+    pick.overlay = [&](TCapturefrm& o) {
+        mouse(o, QEvent::MouseMove, {320, 220});
+        click(o, {320, 220});
+    };
+    runWith(pick, [&] { m.GrabWindow->trigger(); });
+    EXPECT_TRUE(samePixels(picture(), screenPart(picked.frame)));
+    desktop.windows.clear();
+    ModalSteps edge;
+    edge.overlay = [&](TCapturefrm& o) {
+        mouse(o, QEvent::MouseMove, {0, 300});
+        EXPECT_EQ(o.SelRect, screen);
+        click(o, {0, 300});
+    };
+    runWith(edge, [&] { m.GrabWindow->trigger(); });
+    EXPECT_TRUE(samePixels(picture(), screenPart(screen)));
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
 TEST_F(Pointing, CustomRegionAsksFirstAndKeepsTheRegionOnTheScreen)
 {
     TScreenfrm& m = main();
@@ -486,15 +534,19 @@ TEST_F(Pointing, CustomRegionAsksFirstAndKeepsTheRegionOnTheScreen)
     EXPECT_TRUE(samePixels(picture(), screenPart(QRect(768, 20, 32, 32))));
     expectCleanEnd();
 
-    // A region of no width: an empty image.
+    // A region of no width: an empty image, as high as the region.
     steps.dialog = [](TCustfrm& d) {
         d.widthb->setValue(0);
+        d.heightb->setValue(599);
         d.ok->click();
     };
     steps.overlay = [](TCapturefrm& o) { click(o, {10, 10}); };
     runWith(steps, [&] { m.CustomRegion1->trigger(); });
     EXPECT_TRUE(picture().empty());
     EXPECT_EQ(dialog.widthb->value(), 0);
+    TImagefrm* empty = m.imageWindows().front();
+    EXPECT_EQ(empty->Image->size(), QSize(0, 599));
+    EXPECT_TRUE(empty->hint().startsWith(empty->windowTitle() + " - Width: 0, Height: 599, ")) << empty->hint().toStdString();
     expectCleanEnd();
 }
 

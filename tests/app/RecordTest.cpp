@@ -11,6 +11,7 @@
 #include "gif/GIFImage.h"
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
+#include "support/FullDisk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -366,6 +367,40 @@ TEST_F(Record, AFailingSaveNamesItsErrorAndKeepsTheRecording)
     runWith(steps, [&] { main().RecordGIF->trigger(); });
     EXPECT_EQ(questions, 2);
     EXPECT_TRUE(tempIsEmpty());
+}
+
+TEST_F(Record, SavingOntoAFullDiskKeepsTheOldFileAndTheRecording)
+{
+    FullDisk disk;
+    if (!disk.ready())
+        GTEST_SKIP() << disk.whyNot();
+    Steps steps;
+    steps.overlay = [&](TCapturefrm& o) { drag(o, {10, 10}, {90, 60}); };
+    steps.control = [&](TRecordfrm& c) {
+        if (c.Rate->isEnabled()) {
+            c.StartStop->click();
+            return false;
+        }
+        if (!framesTaken(c, 3))
+            return false;
+        c.StartStop->click();
+        return true;
+    };
+    steps.preview = [&](TAnimfrm& p) {
+        EXPECT_TRUE(disk.saveFailsForLackOfRoom(prompts, "recording.gif", [&](const QString& target) {
+            prompts.fileNames = {target};
+            p.SaveRecb->click();
+        }));
+        EXPECT_FALSE(p.recordingSaved());
+        EXPECT_TRUE(p.isVisible());
+        // Kept for a save elsewhere.
+        prompts.fileNames = {out.filePath("elsewhere.gif")};
+        p.SaveRecb->click();
+        EXPECT_TRUE(p.recordingSaved());
+    };
+    runWith(steps, [&] { main().RecordGIF->trigger(); });
+    ASSERT_EQ(steps.previews, 1);
+    EXPECT_GE(giflibCompose(out.filePath("elsewhere.gif")).frames.size(), 1u);
 }
 
 TEST_F(Record, TheKeyStartsAndStopsFromAnywhereAndTheWholeScreenStepsAside)

@@ -64,7 +64,10 @@ TEST_F(WindowFromPoint, SnapshotHoldsVisibleWindowsEachFollowedByItsDescendants)
     std::vector<platform::WindowId> ids;
     for (const capture::TWndEntry& e : capture::WindowList())
         ids.push_back(e.Wnd);
-    EXPECT_EQ(ids, (std::vector<platform::WindowId>{1, 11, 111, 12, 6, 61}));
+    // Last, below every window, the desktop: the whole screen.
+    EXPECT_EQ(ids, (std::vector<platform::WindowId>{1, 11, 111, 12, 6, 61, platform::FakeDesktop::kDesktopId}));
+    const capture::TWndEntry& desk = capture::WindowList().back();
+    EXPECT_EQ((std::vector<int>{desk.Left, desk.Right, desk.Top, desk.Bottom}), (std::vector<int>{0, 1280, 0, 800}));
     const capture::TWndEntry& first = capture::WindowList().front();
     EXPECT_EQ((std::vector<int>{first.Left, first.Right, first.Top, first.Bottom}),
               (std::vector<int>{10, 310, 10, 210}))
@@ -101,9 +104,18 @@ TEST_F(WindowFromPoint, ChoosesNarrowerOrElseShorterWithStrictEdges)
 
 TEST_F(WindowFromPoint, SizesCompareByWidthFirstThenHeight)
 {
-    // Identical sizes: the one met first from the end, lower in the stacking order.
+    // Identical sizes: the one higher in the stacking order, the one that
+    // shows; of a window and its child of one size, the child.
     snapshot({window(1, QRect(10, 10, 200, 100)), window(2, QRect(10, 10, 200, 100))});
-    EXPECT_EQ(WindowFromPt({50, 50}), 2u);
+    EXPECT_EQ(WindowFromPt({50, 50}), 1u);
+    snapshot({window(1, QRect(10, 10, 200, 100), {window(11, QRect(10, 10, 200, 100))}),
+              window(2, QRect(10, 10, 200, 100))});
+    EXPECT_EQ(WindowFromPt({50, 50}), 11u);
+    snapshot({window(1, QRect(0, 0, 300, 300), {window(11, QRect(10, 10, 100, 100)), window(12, QRect(10, 10, 100, 100))})});
+    EXPECT_EQ(WindowFromPt({50, 50}), 11u) << "the upper of two children";
+    // A window as large as the screen over the desktop.
+    snapshot({window(1, QRect(0, 0, 1280, 800))});
+    EXPECT_EQ(WindowFromPt({50, 50}), 1u);
 
     // Wider but shorter replaces a taller, narrower one.
     snapshot({window(1, QRect(0, 40, 400, 50)), window(2, QRect(10, 10, 200, 300))});
@@ -129,13 +141,31 @@ TEST_F(WindowFromPoint, MinimizedWindowsAreNeverChosen)
 
 TEST_F(WindowFromPoint, PreviousAnswerStandsAcrossSnapshots)
 {
+    // The screen's left column lies inside no window, not even the desktop.
     snapshot({window(7, QRect(100, 100, 50, 50))});
     answered(7, {120, 120});
-    EXPECT_EQ(WindowFromPt({10, 10}), 7u);
+    EXPECT_EQ(WindowFromPt({0, 10}), 7u);
     capture::FreeWindowList();
     snapshot({window(8, QRect(300, 300, 50, 50))});
-    EXPECT_EQ(WindowFromPt({10, 10}), 7u) << "nothing under the point: the answer of the last snapshot";
+    EXPECT_EQ(WindowFromPt({0, 10}), 7u) << "nothing under the point: the answer of the last snapshot";
     EXPECT_EQ(WindowFromPt({320, 320}), 8u);
+}
+
+TEST_F(WindowFromPoint, WhereNoWindowIsTheDesktopIsPicked)
+{
+    snapshot({window(1, QRect(100, 100, 50, 50))});
+    EXPECT_EQ(WindowFromPt({500, 500}), platform::FakeDesktop::kDesktopId);
+    EXPECT_EQ(capture::WindowShownAt({500, 500}), platform::FakeDesktop::kDesktopId);
+    EXPECT_EQ(capture::WindowShownAt({0, 0}), platform::FakeDesktop::kDesktopId) << "edges count there";
+    EXPECT_EQ(WindowFromPt({120, 120}), 1u);
+    // It yields to every window, even a maximised one whose frame reaches
+    // past the screen.
+    snapshot({window(2, QRect(-4, -4, 1288, 808))});
+    EXPECT_EQ(WindowFromPt({600, 3}), 2u);
+    const auto desk = desktop.windowNow(platform::FakeDesktop::kDesktopId);
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(desk->frame, QRect(0, 0, 1280, 800));
+    EXPECT_EQ(desk->client, QRect(0, 0, 1280, 800));
 }
 
 TEST_F(WindowFromPoint, ChosenRectangleIsReadAfreshFromTheDesktop)
@@ -159,7 +189,7 @@ TEST_F(WindowFromPoint, WindowShownAtIsTheTopmostDeepestWindow)
     EXPECT_EQ(capture::WindowShownAt({300, 150}), 11u);
     EXPECT_EQ(capture::WindowShownAt({115, 115}), 12u);
     EXPECT_EQ(capture::WindowShownAt({500, 400}), 2u);
-    EXPECT_EQ(capture::WindowShownAt({700, 400}), 0u);
+    EXPECT_EQ(capture::WindowShownAt({700, 400}), platform::FakeDesktop::kDesktopId);
 }
 
 } // namespace

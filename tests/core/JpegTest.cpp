@@ -59,7 +59,7 @@ int frameMarker(const std::vector<std::uint8_t>& jpeg)
 // A JPEG made by libjpeg itself, for colour spaces we never write.
 std::vector<std::uint8_t> libjpegFile(int w, int h, int components, J_COLOR_SPACE in, J_COLOR_SPACE out,
                                       const std::vector<std::uint8_t>& pixels, bool adobeMarker = true,
-                                      const std::vector<jpeg_scan_info>& scans = {})
+                                      const std::vector<jpeg_scan_info>& scans = {}, bool jfifMarker = false)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr err{};
@@ -76,6 +76,7 @@ std::vector<std::uint8_t> libjpegFile(int w, int h, int components, J_COLOR_SPAC
     jpeg_set_quality(&info, 95, TRUE);
     jpeg_set_colorspace(&info, out);
     info.write_Adobe_marker = adobeMarker;
+    info.write_JFIF_header = jfifMarker;
     if (!scans.empty()) {
         info.scan_info = scans.data();
         info.num_scans = int(scans.size());
@@ -105,6 +106,26 @@ std::string djpegMagic(const std::string& path, const std::string& out)
     int w = 0, h = 0;
     in >> w >> h;
     return magic + " " + std::to_string(w) + "x" + std::to_string(h);
+}
+
+// djpeg's picture of a file as B,G,R bytes by pixel, or empty when it failed.
+std::vector<std::uint8_t> djpegPixels(const std::string& path, const std::string& out)
+{
+    const std::string cmd = "djpeg -ppm -outfile '" + out + "' '" + path + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0)
+        return {};
+    std::ifstream in(out, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    if (magic != "P6" || max != 255 || w <= 0 || h <= 0)
+        return {};
+    std::vector<std::uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+    for (std::size_t i = 0; i < rgb.size(); i += 3)
+        std::swap(rgb[i], rgb[i + 2]);
+    return rgb;
 }
 
 } // namespace
@@ -165,29 +186,30 @@ TEST(Jpeg, GreyAndProgressiveFilesAreReadableByDjpeg)
     }
 }
 
-TEST(Jpeg, CmykAndYcckFilesBecomeRgb)
+TEST(Jpeg, CmykAndYcckFilesAreReadAsDjpegReadsThem)
 {
     // Red, green, blue, white and black as ink amounts (0 = none).
     const std::uint8_t inks[5][4] = {{0, 255, 255, 0}, {255, 0, 255, 0}, {255, 255, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 255}};
     const Color colours[5] = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), kWhite, kBlack};
     const int w = 80, h = 16; // 16 x 16 blocks of each
-    auto file = [&](bool inverted, J_COLOR_SPACE space) {
-        std::vector<std::uint8_t> px(std::size_t(w * h * 4));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int k = 0; k < 4; ++k) {
-                    const std::uint8_t ink = inks[x / 16][k];
-                    px[std::size_t((y * w + x) * 4 + k)] = inverted ? std::uint8_t(255 - ink) : ink;
-                }
-        return libjpegFile(w, h, 4, JCS_CMYK, space, px, inverted);
-    };
+    // The common writers store the inks inverted (255 = none), and so do
+    // files that carry no Adobe marker.
+    std::vector<std::uint8_t> px(std::size_t(w * h * 4));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 4; ++k)
+                px[std::size_t((y * w + x) * 4 + k)] = std::uint8_t(255 - inks[x / 16][k]);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
     };
-    // Adobe's files store inverted values and carry its marker; YCCK always does.
-    for (const Case& c : {Case{"Adobe CMYK", file(true, JCS_CMYK)}, Case{"YCCK", file(true, JCS_YCCK)},
-                          Case{"plain CMYK", file(false, JCS_CMYK)}}) {
+    const Case cases[] = {
+        {"Adobe CMYK", libjpegFile(w, h, 4, JCS_CMYK, JCS_CMYK, px, true)},
+        {"Adobe YCCK", libjpegFile(w, h, 4, JCS_CMYK, JCS_YCCK, px, true)},
+        {"JFIF, four components, no Adobe marker", libjpegFile(w, h, 4, JCS_CMYK, JCS_CMYK, px, false, {}, true)},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
         const Bitmap b = readJpeg(c.bytes);
         ASSERT_EQ(b.format(), PixelFormat::Bpp24) << c.name;
         for (int i = 0; i < 5; ++i) {
@@ -196,7 +218,20 @@ TEST(Jpeg, CmykAndYcckFilesBecomeRgb)
             EXPECT_NEAR(green(got), green(want), 6) << c.name << " " << i;
             EXPECT_NEAR(blue(got), blue(want), 6) << c.name << " " << i;
         }
+        // Pixel for pixel what libjpeg's own djpeg makes of it.
+        const std::string path = dir.file("cmyk.jpg");
+        writeFileAtomically(path, c.bytes);
+        const std::vector<std::uint8_t> theirs = djpegPixels(path, dir.file("cmyk.ppm"));
+        ASSERT_EQ(theirs.size(), std::size_t(w * h * 3)) << c.name << ": djpeg failed";
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * 3; ++x)
+                differing += b.row(y)[x] != theirs[std::size_t(y * w * 3 + x)];
+        EXPECT_EQ(differing, 0) << c.name;
     }
+    // The no-marker file is a JFIF file.
+    const std::vector<std::uint8_t>& jfif = cases[2].bytes;
+    EXPECT_EQ(std::string(jfif.begin() + 6, jfif.begin() + 10), "JFIF");
 }
 
 TEST(Jpeg, BrokenFilesAreRefusedCleanly)

@@ -52,6 +52,15 @@ check_install() {
   done
 
   desktop-file-validate "$prefix"/share/applications/*.desktop
+  # One main category each: a menu lists an entry once under each of them.
+  local main_categories="AudioVideo Audio Video Development Education Game Graphics Network Office Science Settings System Utility"
+  for entry in "$prefix"/share/applications/*.desktop; do
+    local count=0
+    for category in $(sed -n 's/^Categories=//p' "$entry" | tr ';' ' '); do
+      if grep -qw -- "$category" <<<"$main_categories"; then count=$((count + 1)); fi
+    done
+    [ "$count" -eq 1 ] || fail "$(basename "$entry") names $count main categories"
+  done
   appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
 
   # The installed program, started from the desktop menu's point of view:
@@ -109,6 +118,9 @@ check_package() {
   done
   needed=$( (echo libqt6svg6; dpkg -S "${patterns[@]}" | cut -d: -f1) | sort -u)
   names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
+  local twice
+  twice=$(sort <<<"$names" | uniq -d)
+  [ -z "$twice" ] || fail "Depends names $twice more than once: $depends"
   for package in $needed; do
     grep -Fxq "$package" <<<"$names" || fail "Depends lacks $package: $depends"
   done

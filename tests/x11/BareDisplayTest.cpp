@@ -6,10 +6,6 @@
 
 #include "platform/x11/X11Desktop.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,21 +19,10 @@ class BareDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString displayFile = dir_.path() + QStringLiteral("/display");
-        server_.start(QStringLiteral("sh"),
-                      {QStringLiteral("-c"),
-                       QStringLiteral("exec Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>\"$0\""),
-                       displayFile});
-        ASSERT_TRUE(server_.waitForStarted());
-        QByteArray number;
-        ASSERT_TRUE(waitFor([&] {
-            QFile f(displayFile);
-            number = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
-            return !number.isEmpty();
-        })) << "Xvfb did not start";
+        ASSERT_FALSE(display_.name().isEmpty()) << "Xvfb did not start";
         // Both connections go to the bare display; Qt stays where it is.
         const QByteArray previous = qgetenv("DISPLAY");
-        qputenv("DISPLAY", ":" + number);
+        qputenv("DISPLAY", display_.name().toLatin1());
         desktop_ = std::make_unique<platform::X11Desktop>();
         x_ = std::make_unique<RawX>();
         qputenv("DISPLAY", previous);
@@ -46,12 +31,6 @@ protected:
     {
         desktop_.reset();
         x_.reset();
-        // Asked to end, the server removes its lock file and socket.
-        server_.terminate();
-        if (!server_.waitForFinished(3000)) {
-            server_.kill();
-            server_.waitForFinished();
-        }
     }
 
     xcb_window_t create(xcb_window_t parent, QRect r, int border = 0, bool inputOnly = false, bool map = true)
@@ -81,8 +60,7 @@ protected:
     }
     void sync() { std::free(xcb_get_input_focus_reply(x_->c(), xcb_get_input_focus(x_->c()), nullptr)); }
 
-    QTemporaryDir dir_;
-    QProcess server_;
+    PrivateDisplay display_;
     std::unique_ptr<platform::X11Desktop> desktop_;
     std::unique_ptr<RawX> x_;
 };

@@ -6,7 +6,10 @@
 
 #include "core/image/ColorReduction.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCursor>
+#include <QKeyEvent>
 
 using namespace x11test;
 
@@ -171,6 +174,73 @@ TEST_F(ProgramCapture, IncludedCursorHasItsHotSpotOnThePointer)
     ASSERT_EQ(picture().width(), other.width());
     EXPECT_EQ(picture().pixel(inside.x(), inside.y()), green);
     EXPECT_EQ(picture().pixel(inside.x() - 5, inside.y() - 9), magenta);
+}
+
+// Counts, as the program receives them, the presses a held key repeats and
+// whether it has been let go.
+class KeyRepeats : public QObject {
+public:
+    explicit KeyRepeats(int key) : key_(key) { qApp->installEventFilter(this); }
+    ~KeyRepeats() override { qApp->removeEventFilter(this); }
+    int repeats = 0;
+    bool released = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Each key event once, as it reaches the window.
+        if (!watched->isWindowType() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == key_) {
+            if (event->type() == QEvent::KeyPress && key->isAutoRepeat())
+                ++repeats;
+            if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+                released = true;
+        }
+        return false;
+    }
+
+private:
+    int key_;
+};
+
+TEST_F(ProgramCapture, AHeldKeyRunsItsCommandOnce)
+{
+    // The program stays on the screen and active while the keys repeat.
+    setHide(false);
+    QImage red(6, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QApplication::clipboard()->setImage(red);
+    ASSERT_TRUE(waitFor([] { return QApplication::clipboard()->ownsClipboard(); }));
+    prompts.fileNames = {std::nullopt};
+
+    const struct {
+        QAction* command;
+        const char* keys;
+        int key;
+    } cases[] = {
+        {main().GrabScreen, "ctrl+shift+s", Qt::Key_S},
+        {main().Paste1, "ctrl+v", Qt::Key_V},
+        {main().Open1, "ctrl+o", Qt::Key_O},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_TRUE(activate(main()));
+        int runs = 0;
+        const QMetaObject::Connection counting = QObject::connect(c.command, &QAction::triggered, [&] { ++runs; });
+        KeyRepeats held(c.key);
+        ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QString::fromLatin1(c.keys)}));
+        const bool repeated = waitFor([&] { return held.repeats >= 5; }, 30000);
+        ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QString::fromLatin1(c.keys)}));
+        ASSERT_TRUE(repeated) << "the key did not repeat";
+        ASSERT_TRUE(waitFor([&] { return held.released; }, 30000)) << "the key was not let go";
+        QObject::disconnect(counting);
+        EXPECT_EQ(runs, 1);
+    }
+    EXPECT_EQ(main().imageWindowCount(), 2) << "one capture, one paste";
+    EXPECT_EQ(prompts.fileRequests.size(), 1u) << "one open dialog";
+    EXPECT_EQ(prompts.shown.size(), 1u) << prompts.texts().join(' ').toStdString();
 }
 
 } // namespace

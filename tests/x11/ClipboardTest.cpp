@@ -1,6 +1,7 @@
 // The clipboard between the real main window and another program (xclip):
 // Copy hands over the same pixels, Paste to New takes another program's
-// PNG, and text alone gives the error.
+// PNG, a big one in parts, text alone gives the error, and an owner that
+// never answers is given up on while the program goes on.
 
 #include "Support.h"
 
@@ -12,9 +13,12 @@
 #include "support/ScriptedPrompts.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -176,16 +180,98 @@ TEST_F(ClipboardX11, TextAloneGivesTheErrorAndNoWindow)
     // The tool button is still enabled from start-up.
     QWidget* button = main().TB->widgetForAction(main().pasteb);
     ASSERT_TRUE(button && button->isEnabled());
-    const QPoint centre = button->mapToGlobal(button->rect().center());
-    ASSERT_TRUE(run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
+    // Clicked once the pointer is seen over it: the window may still be
+    // settling where the window manager put it, and a move Qt has not taken
+    // in is made again (from beside the centre, so that it is a move).
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QPoint centre = button->mapToGlobal(button->rect().center());
+            for (const QPoint at : {centre + QPoint(1, 1), centre})
+                run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+            return waitFor([&] { return button->underMouse(); }, 500);
+        },
+        20000))
+        << "the pointer never came over the button: it is at " << RawX().pointer().x() << "," << RawX().pointer().y()
+        << ", the button's centre at " << button->mapToGlobal(button->rect().center()).x() << ","
+        << button->mapToGlobal(button->rect().center()).y();
+    ASSERT_TRUE(run("xdotool", {"click", "1"}));
     ASSERT_TRUE(waitFor([&] { return !prompts.shown.empty(); }, 20000)) << "no error shown";
     EXPECT_EQ(prompts.shown[0].text, "Clipboard does not contain recognizable graphic data.");
     EXPECT_EQ(prompts.shown[0].caption, "Glintor32");
 
-    // Ctrl+V looks at the clipboard first and does nothing.
+    // Ctrl+V looks at the clipboard first and does nothing: by the time the
+    // look has disabled Paste, the key has been dealt with.
     keys("ctrl+v");
     EXPECT_TRUE(waitFor([&] { return !main().Paste1->isEnabled(); }, 20000));
-    pump(300);
     EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(main().imageWindowCount(), 0);
+}
+
+TEST_F(ClipboardX11, PasteToNewTakesABigPictureInParts)
+{
+    // Over 4 MB: xclip hands it over as an INCR transfer.
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    std::uint32_t state = 1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            picture.setPixel(x, y, 0xFF000000u | (state >> 8));
+        }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    ASSERT_GT(png.size(), 5 << 20);
+    offer("image/png", png);
+
+    keys("ctrl+v");
+    ASSERT_TRUE(waitFor([&] { return main().imageWindowCount() == 1 || !prompts.shown.empty(); }, 60000))
+        << "the paste never ended";
+    ASSERT_EQ(main().imageWindowCount(), 1) << prompts.texts().join(' ').toStdString();
+    const core::Bitmap& b = main().imageWindows().front()->bitmap();
+    ASSERT_EQ(QSize(b.width(), b.height()), picture.size());
+    int wrong = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            wrong += b.pixel(x, y) != colorOf(picture.pixel(x, y));
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(ClipboardX11, AnOwnerThatNeverAnswersIsGivenUpOnWhileTheProgramGoesOn)
+{
+    RawX hung;
+    ASSERT_TRUE(hung.takeSelectionAndNeverAnswer("CLIPBOARD"));
+    int ticks = 0, paints = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    struct PaintCounter : QObject {
+        int* paints;
+        explicit PaintCounter(int* p) : paints(p) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            *paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&paints);
+    main().installEventFilter(&counter);
+
+    // Ctrl+V, then the Edit menu, while the owner keeps silent: the menu
+    // opens, the window repaints and the timers run before the paste ends.
+    keys("ctrl+v");
+    keys("alt+e");
+    ticks = paints = 0;
+    main().update();
+    ASSERT_TRUE(waitFor([&] { return main().Edit1->isVisible() || !prompts.shown.empty(); }, 20000));
+    EXPECT_TRUE(main().Edit1->isVisible());
+    EXPECT_TRUE(waitFor([&] { return ticks >= 3 && paints > 0; }, 20000));
+    EXPECT_TRUE(prompts.shown.empty()) << "the program waited for the owner";
+    keys("Escape");
+
+    ASSERT_TRUE(waitFor([&] { return !prompts.shown.empty(); }, 20000)) << "never given up on";
+    pump(200);
+    main().removeEventFilter(&counter);
+    EXPECT_EQ(prompts.texts(), QStringList{"Clipboard does not contain recognizable graphic data."});
+    EXPECT_EQ(prompts.shown[0].caption, "Glintor32");
     EXPECT_EQ(main().imageWindowCount(), 0);
 }

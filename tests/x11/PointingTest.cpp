@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <memory>
+
 using namespace x11test;
 using capture::TCapturefrm;
 
@@ -153,6 +155,78 @@ TEST_F(ProgramPointing, PickedWindowGivesItsFrameOrClientAreaAndAChildItself)
         EXPECT_EQ(clientPicture.pixel(p.x(), p.y()), core::rgb(std::uint8_t(qRed(want)), std::uint8_t(qGreen(want)),
                                                                 std::uint8_t(qBlue(want)))) << p.x() << "," << p.y();
     }
+}
+
+TEST_F(ProgramPointing, TheBareDesktopOrAClosedWindowGivesTheWholeScreen)
+{
+    // Under openbox alone no window covers the desktop: where no window
+    // is, the root window is, as large as the screen.
+    const QPoint bare = screen.bottomRight() - QPoint(40, 40);
+    for (QAction* command : {main().GrabWindow, main().Client}) {
+        SCOPED_TRACE(command->text().toStdString());
+        ASSERT_TRUE(xdotool(QStringLiteral("mousemove %1 %2").arg(bare.x()).arg(bare.y())));
+        ASSERT_TRUE(pointWith(command, [&](TCapturefrm& o) {
+            EXPECT_TRUE(until([&] { return o.SelRect == screen; })) << "nothing highlighted";
+            ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
+        }));
+        ASSERT_TRUE(prompts.shown.empty()) << prompts.texts().join(' ').toStdString();
+        ASSERT_EQ(picture().width(), screen.width());
+        ASSERT_EQ(picture().height(), screen.height());
+        EXPECT_TRUE(samePixels(picture(), atDelay)) << differingPixels(picture(), atDelay) << " pixels differ";
+        ASSERT_TRUE(backInFront());
+        ASSERT_TRUE(settled(main()));
+    }
+
+    // The window picked last closes; on the screen's edge, which lies inside
+    // no window, the desktop stands for it.
+    auto target = std::make_unique<PaintedWindow>(QStringLiteral("Glintor x11 closing"), QSize(200, 120));
+    ASSERT_TRUE(show(*target, QPoint(300, 300)));
+    const auto frame = x.frameByExtents(target->winId());
+    ASSERT_TRUE(frame);
+    const QPoint inside = target->mapToGlobal(QPoint(100, 60));
+    ASSERT_TRUE(pointWith(main().GrabWindow, [&](TCapturefrm& o) {
+        ASSERT_TRUE(moveTo(o, inside));
+        EXPECT_EQ(o.SelRect, *frame);
+        ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
+    }));
+    ASSERT_EQ(picture().width(), frame->width());
+    ASSERT_TRUE(backInFront());
+    const auto id = platform::WindowId(target->winId());
+    target.reset();
+    ASSERT_TRUE(waitFor([&] { return !findWindow(desktop, id); }, 20000));
+    ASSERT_TRUE(settled(main()));
+
+    const QPoint edge(0, screen.height() / 2);
+    ASSERT_TRUE(pointWith(main().GrabWindow, [&](TCapturefrm& o) {
+        ASSERT_TRUE(moveTo(o, edge)) << "the move did not arrive";
+        EXPECT_EQ(o.SelRect, screen);
+        ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
+    }));
+    ASSERT_EQ(picture().width(), screen.width());
+    ASSERT_EQ(picture().height(), screen.height());
+    EXPECT_TRUE(samePixels(picture(), atDelay));
+    EXPECT_TRUE(backInFront());
+}
+
+TEST_F(ProgramPointing, OfTwoWindowsTheSameSizeTheOneOnTopIsPicked)
+{
+    PaintedWindow lower(QStringLiteral("Glintor x11 lower")), upper(QStringLiteral("Glintor x11 upper"));
+    ASSERT_TRUE(show(lower, QPoint(200, 300)));
+    ASSERT_TRUE(show(upper, QPoint(260, 340)));
+    ASSERT_TRUE(activate(upper)); // on top
+    const auto lowerFrame = x.frameByExtents(lower.winId()), upperFrame = x.frameByExtents(upper.winId());
+    ASSERT_TRUE(lowerFrame && upperFrame);
+    ASSERT_EQ(lowerFrame->size(), upperFrame->size());
+    const QPoint overlap = upper.mapToGlobal(QPoint(20, 20));
+    ASSERT_TRUE(lowerFrame->contains(overlap));
+    ASSERT_TRUE(settled(main()));
+
+    ASSERT_TRUE(pointWith(main().GrabWindow, [&](TCapturefrm& o) {
+        ASSERT_TRUE(moveTo(o, overlap));
+        EXPECT_EQ(o.SelRect, *upperFrame);
+        ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
+    }));
+    EXPECT_TRUE(samePixels(picture(), cut(atDelay, *upperFrame)));
 }
 
 TEST_F(ProgramPointing, CustomRegionHoldsThePointerOnTheScreenAndFreesItAfter)

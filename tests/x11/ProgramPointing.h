@@ -74,6 +74,19 @@ protected:
     // A moment for Qt to take in what xdotool did.
     static bool until(const std::function<bool()>& condition) { return waitFor(condition, 10000); }
 
+    // Window mode: moves the pointer to a point until the overlay has taken
+    // the move in; each try comes from beside the point, so that it is a move.
+    static bool moveTo(TCapturefrm& o, QPoint at)
+    {
+        return waitFor(
+            [&] {
+                xdotool(QStringLiteral("mousemove %1 %2").arg(at.x() + 1).arg(at.y()));
+                xdotool(QStringLiteral("mousemove %1 %2").arg(at.x()).arg(at.y()));
+                return waitFor([&] { return o.MousePos == at; }, 500);
+            },
+            20000);
+    }
+
     bool pointerFree()
     {
         const QPoint corner = screen.bottomRight();

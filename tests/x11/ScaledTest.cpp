@@ -128,7 +128,9 @@ TEST_F(Scaled, GrabWindowClientAreaAndCustomRegionGiveExactPixels)
         ASSERT_TRUE(xdotool(QStringLiteral("click 1")));
     }));
     ASSERT_TRUE(prompts.shown.empty()) << prompts.texts().join(' ').toStdString();
-    EXPECT_TRUE(samePixels(picture(), cut(known, QRect(51, 77, 33, 17))));
+    EXPECT_TRUE(samePixels(picture(), cut(known, QRect(51, 77, 33, 17))))
+        << differingPixels(picture(), cut(known, QRect(51, 77, 33, 17))) << " pixels differ, picture "
+        << picture().width() << "x" << picture().height() << " at " << corner.x() << "," << corner.y();
     // The limits are the screen's pixels less one.
     EXPECT_EQ(dialog.widthb->maximum(), screen.width() - 1);
     EXPECT_EQ(dialog.heightb->maximum(), screen.height() - 1);

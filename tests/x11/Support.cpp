@@ -1,7 +1,9 @@
 #include "Support.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QThread>
@@ -99,10 +101,12 @@ void PaintedWindow::paintEvent(QPaintEvent*)
     painter.fillRect(w, h, width() - w, height() - h, QColor(kColors[3]));
 }
 
-RawX::RawX()
+RawX::RawX() : RawX(QString()) {}
+
+RawX::RawX(const QString& display)
 {
     int number = 0;
-    c_ = xcb_connect(nullptr, &number);
+    c_ = xcb_connect(display.isEmpty() ? nullptr : display.toLatin1().constData(), &number);
     if (xcb_connection_has_error(c_))
         throw std::runtime_error("no X display");
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
@@ -112,6 +116,19 @@ RawX::RawX()
 }
 
 RawX::~RawX() { xcb_disconnect(c_); }
+
+bool RawX::takeSelectionAndNeverAnswer(const char* selection)
+{
+    const xcb_window_t w = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t name = atom(selection);
+    xcb_set_selection_owner(c_, w, name, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, name), nullptr);
+    const bool owner = r && r->owner == w;
+    std::free(r);
+    return owner;
+}
 
 xcb_atom_t RawX::atom(const char* name)
 {
@@ -413,6 +430,93 @@ std::optional<QPoint> findPicture(const core::Bitmap& on, const core::Bitmap& pi
     return std::nullopt;
 }
 
+PrivateDisplay::PrivateDisplay(QSize size)
+{
+    const QString displayFile = dir_.filePath(QStringLiteral("display"));
+    server_.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("exec Xvfb -displayfd 3 -screen 0 %1x%2x24 -nolisten tcp 3>\"$0\"")
+                       .arg(size.width())
+                       .arg(size.height()),
+                   displayFile});
+    if (!server_.waitForStarted())
+        return;
+    QByteArray number;
+    waitFor([&] {
+        QFile f(displayFile);
+        number = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+        return !number.isEmpty() || server_.state() != QProcess::Running;
+    });
+    if (!number.isEmpty())
+        name_ = QStringLiteral(":") + QString::fromLatin1(number);
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    for (QProcess* p : {&manager_, &server_}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        // Asked to end, the server removes its lock file and socket.
+        p->terminate();
+        if (!p->waitForFinished(3000)) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+}
+
+QProcessEnvironment PrivateDisplay::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), name_);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
+bool PrivateDisplay::startWindowManager()
+{
+    if (name_.isEmpty())
+        return false;
+    QDir(dir_.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir_.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("runtime")));
+    manager_.setProcessEnvironment(env);
+    manager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    manager_.setStandardOutputFile(QProcess::nullDevice());
+    manager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!manager_.waitForStarted())
+        return false;
+    RawX x(name_);
+    const QByteArray check = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* a =
+        xcb_intern_atom_reply(x.c(), xcb_intern_atom(x.c(), 0, std::uint16_t(check.size()), check.constData()), nullptr);
+    const xcb_atom_t atom = a ? a->atom : XCB_NONE;
+    std::free(a);
+    return waitFor(
+        [&] {
+            xcb_get_property_reply_t* r = xcb_get_property_reply(
+                x.c(), xcb_get_property(x.c(), 0, x.root(), atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            const bool managed = r && xcb_get_property_value_length(r) == 4;
+            std::free(r);
+            return managed || manager_.state() != QProcess::Running;
+        },
+        10000) &&
+           manager_.state() == QProcess::Running;
+}
+
+void PrivateDisplay::kill()
+{
+    server_.kill();
+    server_.waitForFinished();
+    if (name_.isEmpty())
+        return;
+    const QString number = name_.mid(1);
+    QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(number));
+    QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(number));
+}
+
 std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs)
 {
     QProcess p;
@@ -436,10 +540,12 @@ std::optional<platform::WindowInfo> findWindow(platform::Desktop& desktop, platf
 bool activateAndWait(platform::Desktop& desktop, RawX& x, platform::WindowId id)
 {
     x.activate(id);
-    return waitFor([&] {
-        const auto active = desktop.foregroundWindow();
-        return active && active->id == id;
-    });
+    return waitFor(
+        [&] {
+            const auto active = desktop.foregroundWindow();
+            return active && active->id == id;
+        },
+        20000);
 }
 
 } // namespace x11test

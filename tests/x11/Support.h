@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -49,6 +50,8 @@ protected:
 class RawX {
 public:
     RawX();
+    // To another display (":5").
+    explicit RawX(const QString& display);
     ~RawX();
     RawX(const RawX&) = delete;
     RawX& operator=(const RawX&) = delete;
@@ -83,6 +86,10 @@ public:
     bool viewable(xcb_window_t window);
     // Where the pointer is on the screen.
     QPoint pointer();
+    // Takes the selection (CLIPBOARD, say) with an input-only window and
+    // answers no request for it, as a program that hangs would: this
+    // connection reads no events. Whether the server made it the owner.
+    bool takeSelectionAndNeverAnswer(const char* selection);
     // A client's frame as the window manager announces it: the client's
     // rectangle on the screen widened by _NET_FRAME_EXTENTS.
     std::optional<QRect> frameByExtents(xcb_window_t client);
@@ -129,6 +136,32 @@ core::Bitmap noise(int width, int height, unsigned seed = 1);
 // grabbed as `on`; nullopt when it shows nowhere.
 std::optional<QPoint> findPicture(const core::Bitmap& on, const core::Bitmap& picture);
 
+// An X server of a test's own (Xvfb, no window manager unless started),
+// ended with the object.
+class PrivateDisplay {
+public:
+    explicit PrivateDisplay(QSize size = QSize(640, 480));
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    // ":N"; empty when the server did not start.
+    const QString& name() const { return name_; }
+    // The environment of a program run on this display.
+    QProcessEnvironment environment() const;
+    // Starts openbox on it; true once openbox manages the screen.
+    bool startWindowManager();
+    // Kills the server at once, as a crash would, and removes the lock file
+    // and socket it leaves behind.
+    void kill();
+
+private:
+    QTemporaryDir dir_;
+    QProcess server_;
+    QProcess manager_;
+    QString name_;
+};
+
 // Runs a program to its end; its standard output, or nullopt when it failed.
 std::optional<QString> run(const QString& program, const QStringList& args, int timeoutMs = 10000);
 
@@ -146,6 +179,7 @@ public:
     // How many of its windows are mapped now (menus and dialogs included).
     int visibleWindowCount();
     bool running() const { return process_.state() == QProcess::Running; }
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QProcess process_;

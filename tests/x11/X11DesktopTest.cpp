@@ -38,15 +38,23 @@ bool sameBitmaps(const core::Bitmap& a, const core::Bitmap& b)
 class X11DesktopTest : public ::testing::Test {
 protected:
     // Shows the window at pos and waits until the window manager has
-    // framed it and Qt knows where it is.
+    // framed it, Qt knows where it is, and the manager has given it the
+    // focus, as it does every new window: a focus change still on its way
+    // would undo an activation the test makes next.
     void show(QWidget& w, QPoint pos)
     {
         w.move(pos);
         w.show();
-        ASSERT_TRUE(waitFor([&] {
-            const auto info = findWindow(desktop, platform::WindowId(w.winId()));
-            return info && info->visible && info->client == QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
-        })) << "window not shown";
+        const auto id = platform::WindowId(w.winId());
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto info = findWindow(desktop, id);
+                const auto active = desktop.foregroundWindow();
+                return info && info->visible && info->client == QRect(w.mapToGlobal(QPoint(0, 0)), w.size()) &&
+                       active && active->id == id;
+            },
+            20000))
+            << "window not shown";
     }
 
     // The client rectangle's pixels once they show what the window paints.

@@ -97,18 +97,15 @@ struct Decompressor {
     [[noreturn]] static void fail() { throw EInvalidImage("Invalid JPEG image"); }
 };
 
-// Adobe applications store CMYK inverted (0 = full ink) and mark the file
-// with their APP14 marker; files without it hold plain ink amounts.
-void cmykToBgr(const std::uint8_t* in, std::uint8_t* out, int n, bool inverted)
+// Four-component pictures come out of libjpeg as C, M, Y, K, YCCK already
+// turned into CMYK (an Adobe marker with transform 2 says YCCK). The common
+// writers store them inverted, 255 meaning no ink, and readers take every
+// such file so, with an Adobe marker or without one (which then says plain
+// CMYK): red = C x K / 255, and so on, as libjpeg's own djpeg does.
+void cmykToBgr(const std::uint8_t* in, std::uint8_t* out, int n)
 {
     for (int x = 0; x < n; ++x, in += 4, out += 3) {
-        unsigned c = in[0], m = in[1], y = in[2], k = in[3];
-        if (!inverted) {
-            c = 255 - c;
-            m = 255 - m;
-            y = 255 - y;
-            k = 255 - k;
-        }
+        const unsigned c = in[0], m = in[1], y = in[2], k = in[3];
         out[0] = std::uint8_t((y * k + 127) / 255);
         out[1] = std::uint8_t((m * k + 127) / 255);
         out[2] = std::uint8_t((c * k + 127) / 255);
@@ -275,7 +272,6 @@ Bitmap readJpeg(std::span<const std::uint8_t> data)
         bitmap.setPalette(std::move(grey));
     }
     std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t(w) * 4 : 0);
-    const bool inverted = info.saw_Adobe_marker;
     const bool ok = guarded(d.trap, [&] {
         jpeg_start_decompress(&info);
         while (info.output_scanline < info.output_height) {
@@ -284,7 +280,7 @@ Bitmap readJpeg(std::span<const std::uint8_t> data)
             if (jpeg_read_scanlines(&info, &row, 1) != 1)
                 break; // a suspending source never happens with memory input
             if (cmyk)
-                cmykToBgr(cmykRow.data(), bitmap.row(y), int(w), inverted);
+                cmykToBgr(cmykRow.data(), bitmap.row(y), int(w));
         }
     });
     if (!ok)

@@ -7,6 +7,7 @@
 #include "platform/x11/Pixels.h"
 #include "platform/x11/PointerConfinement.h"
 #include "platform/x11/ScreenGrabber.h"
+#include "platform/x11/SelectionReader.h"
 #include "platform/x11/WindowTree.h"
 #include "platform/x11/Xcb.h"
 
@@ -107,6 +108,7 @@ struct X11Desktop::Connection {
     bool xfixes = negotiateXFixes(c);
     bool randrMonitors = negotiateRandrMonitors(c);
     PointerConfinement confinement;
+    std::unique_ptr<SelectionReader> clipboard;
 
     ~Connection()
     {
@@ -180,7 +182,22 @@ std::optional<WindowInfo> X11Desktop::foregroundWindow()
     return active;
 }
 
-std::optional<WindowInfo> X11Desktop::windowNow(WindowId window) { return x_->windows.one(window); }
+std::optional<WindowInfo> X11Desktop::windowNow(WindowId window)
+{
+    if (window == x_->screen->root)
+        return desktopWindow();
+    return x_->windows.one(window);
+}
+
+std::optional<WindowInfo> X11Desktop::desktopWindow()
+{
+    // The root: as large as the screen the program captures, whatever other
+    // monitors it spans.
+    WindowInfo root;
+    root.id = x_->screen->root;
+    root.frame = root.client = screenRect();
+    return root;
+}
 
 bool X11Desktop::waitUntilHidden(WindowId window, int limitMs)
 {
@@ -268,6 +285,18 @@ void X11Desktop::keepOnlyCloseButton(WindowId dialog)
 void X11Desktop::openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done)
 {
     openWithXdgOpen(fileOrUrl, std::move(done));
+}
+
+ClipboardReader* X11Desktop::clipboardReader()
+{
+    if (!x_->clipboard) {
+        try {
+            x_->clipboard = std::make_unique<SelectionReader>();
+        } catch (const core::Exception&) {
+            return nullptr; // Qt's clipboard serves, as it can
+        }
+    }
+    return x_->clipboard.get();
 }
 
 } // namespace platform

@@ -22,6 +22,7 @@ public:
     std::vector<WindowInfo> windowSnapshot() override;
     std::optional<WindowInfo> foregroundWindow() override;
     std::optional<WindowInfo> windowNow(WindowId window) override;
+    std::optional<WindowInfo> desktopWindow() override;
     bool waitUntilHidden(WindowId window, int limitMs) override;
     void waitForDrawing() override;
     std::unique_ptr<Backdrop> showBackdrop(WindowId window, const QImage& picture) override;
@@ -33,6 +34,8 @@ public:
     void beep() override;
     void keepOnlyCloseButton(WindowId dialog) override;
     void openWithAssociatedProgram(const QString& fileOrUrl, OpenDone done) override;
+    // Over a connection of its own, made at the first read.
+    ClipboardReader* clipboardReader() override;
 
 protected:
     void readPixels(const QRect& area, const ScreenBand& use, Bands bands) override;
