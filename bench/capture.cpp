@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,17 @@ public:
         xcb_shm_detach(c_, seg_);
         shmdt(addr_);
         xcb_disconnect(c_);
+    }
+    // The floor for a call that hands back a bitmap of its own: the grab,
+    // then one copy of the segment into a buffer allocated for it.
+    std::unique_ptr<std::uint8_t[]> grabAndCopy()
+    {
+        grab();
+        const std::size_t bytes = std::size_t(width_) * std::size_t(height_) * 4;
+        std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[bytes]);
+        std::memcpy(out.get(), addr_, bytes);
+        benchmark::DoNotOptimize(out.get());
+        return out;
     }
     void grab()
     {
@@ -128,6 +140,29 @@ void BM_BareGrab(benchmark::State& state)
         bare->grab();
 }
 
+void BM_BareGrabAndCopy(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto copy = bare->grabAndCopy();
+        state.PauseTiming();
+        copy.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_DesktopGrabScreen(benchmark::State& state)
+{
+    platform::Desktop& d = platform::desktop();
+    const QRect screen = d.screenRect();
+    for (auto _ : state) {
+        core::Bitmap b = d.grabScreen(screen);
+        benchmark::DoNotOptimize(b.data());
+        state.PauseTiming();
+        b = core::Bitmap();
+        state.ResumeTiming();
+    }
+}
+
 // The desktop's read of the whole screen alone, the rows left unused.
 void BM_DesktopRead(benchmark::State& state)
 {
@@ -180,6 +215,36 @@ Paired paired(core::PixelFormat depth, int rounds)
     return {bench::median(a), bench::median(b), double(bareCpu) / 1e6 / rounds, double(oursCpu) / 1e6 / rounds};
 }
 
+// X11Desktop::grabScreen against the floor above, in turn: wall-clock
+// medians and the CPU time of both sides. Each result is freed outside the
+// timing, as a caller keeps it.
+Paired pairedDesktopGrab(int rounds)
+{
+    platform::Desktop& d = platform::desktop();
+    const QRect screen = d.screenRect();
+    std::vector<double> a, b;
+    std::int64_t floorCpu = 0, oursCpu = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const std::int64_t s0 = serverCpu(), c0 = ownCpu();
+        const auto t0 = Clock::now();
+        auto copy = bare->grabAndCopy();
+        const auto t1 = Clock::now();
+        const std::int64_t s1 = serverCpu(), c1 = ownCpu();
+        copy.reset();
+        const std::int64_t s2 = serverCpu(), c2 = ownCpu();
+        const auto t2 = Clock::now();
+        core::Bitmap bmp = d.grabScreen(screen);
+        const auto t3 = Clock::now();
+        const std::int64_t s3 = serverCpu(), c3 = ownCpu();
+        benchmark::DoNotOptimize(bmp.data());
+        a.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        b.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+        floorCpu += (s1 - s0) + (c1 - c0);
+        oursCpu += (s3 - s2) + (c3 - c2);
+    }
+    return {bench::median(a), bench::median(b), double(floorCpu) / 1e6 / rounds, double(oursCpu) / 1e6 / rounds};
+}
+
 long statusKb(const char* field)
 {
     std::ifstream f("/proc/self/status");
@@ -227,6 +292,12 @@ int runOn(const std::string& size, int argc, char** argv)
     benchmark::RegisterBenchmark(("bare_shm_grab/" + size).c_str(), BM_BareGrab)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark(("bare_shm_grab_and_copy/" + size).c_str(), BM_BareGrabAndCopy)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("desktop_grab_screen/" + size).c_str(), BM_DesktopGrabScreen)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("desktop_read/" + size).c_str(), BM_DesktopRead)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -239,6 +310,14 @@ int runOn(const std::string& size, int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
 
     const std::size_t segment = std::size_t(width) * std::size_t(height) * 4;
+    {
+        const Paired p = pairedDesktopGrab(41);
+        std::printf("\n%s, X11Desktop::grabScreen against a kept-segment grab and one copy into a new buffer, in "
+                    "turn 41 times: wall clock (medians) floor %6.2f ms, grabScreen %6.2f ms, ratio %.3f | CPU, "
+                    "server and client (means) floor %6.2f ms, grabScreen %6.2f ms, ratio %.3f\n",
+                    size.c_str(), p.bareMs, p.oursMs, p.oursMs / p.bareMs, p.bareCpuMs, p.oursCpuMs,
+                    p.oursCpuMs / p.bareCpuMs);
+    }
     std::printf("\n%s, the two grabs taken in turn 41 times (wall clock: medians; CPU: means):\n", size.c_str());
     for (const Depth& d : kDepths) {
         const Paired p = paired(d.format, 41);

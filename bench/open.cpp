@@ -4,7 +4,7 @@
 // processor time the windows add as a share of the decode (target: under
 // 30), and with_paint_pct the same with the first paint that follows; the
 // memory row the peak heap growth of one GIF open against the bytes of its
-// frames.
+// frames; and the floor of 20 bare MDI children beside the same decode.
 #include "ProgramRun.h"
 #include "Screenshot.h"
 
@@ -18,6 +18,10 @@
 #include "document/ChldSnap.h"
 #include "files/OpenImage.h"
 
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
 
 #include <benchmark/benchmark.h>
 
@@ -186,8 +190,13 @@ void BM_OpenIntoWindows(benchmark::State& state)
     std::vector<TImagefrm*> opened;
     double decoding = 0, opening = 0, painting = 0;
     for (auto _ : state) {
-        // The bare decode runs beside each open, so both see the same machine.
+        // The bare decode runs beside each open, so both see the same machine,
+        // and after a decode of its own, so both find the heap as the open's
+        // decode does: closing the windows handed their memory back to the
+        // system, and taking it again (a page fault a page) would be counted
+        // to the bare decode alone.
         state.PauseTiming();
+        decodeOnce(path);
         const double bare = bench::threadSeconds();
         decodeOnce(path);
         decoding += bench::threadSeconds() - bare;
@@ -211,6 +220,46 @@ void BM_OpenIntoWindows(benchmark::State& state)
     state.counters["window_share_pct"] = 100.0 * (perOpen - decode) / decode;
     state.counters["with_paint_pct"] = 100.0 * (perOpen + perPaint - decode) / decode;
     state.counters["windows"] = double(path == world.gif ? 20 : 1);
+}
+
+// The floor under the windows of a GIF open: 20 bare MDI children (a
+// scroll area in each, as an image window has), added to the main window's
+// area and shown, beside the bare decode of the GIF. floor_share_pct is
+// their time as a share of the decode: what window_share_pct cannot go
+// below while every frame gets a window of its own.
+void BM_BareMdiWindowsFloor(benchmark::State& state)
+{
+    World& world = World::get();
+    QMdiArea* area = world.main().mdi;
+    double decoding = 0, making = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        decodeOnce(world.gif);
+        const double bare = bench::threadSeconds();
+        decodeOnce(world.gif);
+        decoding += bench::threadSeconds() - bare;
+        state.ResumeTiming();
+        const double start = bench::threadSeconds();
+        std::vector<QMdiSubWindow*> made;
+        for (int i = 0; i < 20; ++i) {
+            auto* w = new QMdiSubWindow;
+            w->setWidget(new QScrollArea);
+            area->addSubWindow(w);
+            w->show();
+            made.push_back(w);
+        }
+        making += bench::threadSeconds() - start;
+        state.PauseTiming();
+        for (QMdiSubWindow* w : made)
+            delete w;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const double decode = decoding / double(state.iterations()), windows = making / double(state.iterations());
+    state.counters["decode_cpu_ms"] = decode * 1e3;
+    state.counters["windows_cpu_ms"] = windows * 1e3;
+    state.counters["per_window_ms"] = windows * 1e3 / 20;
+    state.counters["floor_share_pct"] = 100.0 * windows / decode;
 }
 
 // One GIF open: the heap's peak growth against the frames' own bytes.
@@ -250,6 +299,7 @@ void files(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_CoreDecode)->Apply(files);
 BENCHMARK(BM_OpenIntoWindows)->Apply(files);
+BENCHMARK(BM_BareMdiWindowsFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifOpenPeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

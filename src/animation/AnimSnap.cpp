@@ -10,6 +10,7 @@
 #include "core/formats/FileIO.h"
 #include "core/gif/GifWriter.h"
 #include "gif/GIFImage.h"
+#include "platform/DevicePixels.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -93,7 +94,8 @@ void TAnimfrm::FormShow()
         // A failure leaves no animation; the window opens all the same.
         runCommand([this] { load(); });
     }
-    aGif->setMinimumSize(aGif->Empty() ? QSize(0, 0) : QSize(aGif->ImageWidth(), aGif->ImageHeight()));
+    aGif->setMinimumSize(aGif->Empty() ? QSize(0, 0)
+                                       : platform::sizeCovering(aGif, QSize(aGif->ImageWidth(), aGif->ImageHeight())));
     // Centred the first time, left where the user puts it afterwards.
     if (!std::exchange(placed_, true))
         centreOnScreen(this, clientSizeFor());
@@ -125,14 +127,16 @@ void TAnimfrm::load()
 
 QSize TAnimfrm::clientSizeFor() const
 {
-    int width = kClientWidth, height = kClientHeight;
+    int width = 0, height = 0;
     const core::gif::GifImage& image = aGif->image();
     for (int i = 1; i <= image.frameCount(); ++i) {
         const core::gif::TGIFFrame& f = image.frame(i);
         width = std::max(width, f.Left + f.Width);
         height = std::max(height, f.Top + f.Height);
     }
-    return clientSizeWithin(availableArea(this), QSize(width, height), style());
+    // The extent is in pixels, the designed area in logical units.
+    const QSize extent = platform::sizeCovering(aGif, QSize(width, height));
+    return clientSizeWithin(availableArea(this), extent.expandedTo(QSize(kClientWidth, kClientHeight)), style());
 }
 
 void TAnimfrm::aGifProgress(int, int, int percentageProcessed, bool& keepOnProcessing)
@@ -151,7 +155,8 @@ void TAnimfrm::previewRecording(const QString& gifPath)
     scroll_->setVisible(playable);
     Unplayable->setVisible(!playable);
     setWindowTitle(tr("[%1 Frames] [%2 Speed]").arg(QString::number(aGif->FrameCount()), QString::number(aGif->Speed())));
-    aGif->setMinimumSize(playable ? QSize(aGif->ImageWidth(), aGif->ImageHeight()) : QSize(0, 0));
+    aGif->setMinimumSize(playable ? platform::sizeCovering(aGif, QSize(aGif->ImageWidth(), aGif->ImageHeight()))
+                                  : QSize(0, 0));
     QSize client = clientSizeFor();
     // Room for the row of "Save..." below the picture.
     client.rheight() += saveRow_->sizeHint().height() + std::max(layout()->spacing(), 0);

@@ -73,7 +73,7 @@ void offerCurrentPicture(TImagefrm* form)
 {
     core::gif::TFrameInfo& defs = form->FrameDefs;
     defs = form->GIFInfo;
-    defs.Bitmap = std::make_shared<core::Bitmap>(form->bitmap().copy());
+    defs.Bitmap = std::make_shared<core::Bitmap>(form->bitmap().share());
     defs.Width = defs.Bitmap->width();
     defs.Height = defs.Bitmap->height();
 }
@@ -285,7 +285,7 @@ core::gif::TFrameInfo* TAnimationfrm::current() const { return CurChildfrm ? &Cu
 void TAnimationfrm::SetFrameDefs(TImagefrm* form)
 {
     core::gif::TFrameInfo& defs = form->FrameDefs;
-    defs.Bitmap = std::make_shared<core::Bitmap>(form->bitmap().copy());
+    defs.Bitmap = std::make_shared<core::Bitmap>(form->bitmap().share());
     defs.Left = 0;
     defs.Top = 0;
     defs.Width = defs.Bitmap->width();

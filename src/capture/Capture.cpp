@@ -178,6 +178,55 @@ bool TCapturefrm::GetClientRectEx(platform::WindowId Wnd, QRect& Rect)
     return true;
 }
 
+QImage TCapturefrm::shownPicture() const
+{
+    QImage shown(covered_.size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    // A window pixel plus this is the picture's pixel.
+    const QPoint shift = covered_.topLeft() - screen_.topLeft();
+    const QRect area = QRect(shift, covered_.size()).intersected(QRect(0, 0, picture_.width(), picture_.height()));
+    if (!area.isEmpty()) {
+        QPainter p(&shown);
+        if (!view_.isNull())
+            p.drawImage(area.topLeft() - shift, view_, area);
+        else
+            p.drawImage(area.topLeft() - shift, widenedPart(picture_, area));
+    }
+    return shown;
+}
+
+void TCapturefrm::handOverPicture()
+{
+    // The read-out is drawn at whole pixels there; at a fractional scale
+    // Qt places it between two, so Qt paints then.
+    const qreal scale = platform::scaleOf(this);
+    if (Hint->isVisible() && std::abs(scale - std::round(scale)) > 1e-9)
+        return;
+    backdrop_ = platform::desktop().showBackdrop(platform::WindowId(winId()), shownPicture());
+    if (!backdrop_)
+        return;
+    // Nothing Qt paints here would show.
+    setUpdatesEnabled(false);
+    showHintOnBackdrop();
+}
+
+void TCapturefrm::showHintOnBackdrop()
+{
+    if (!backdrop_)
+        return;
+    if (!Hint->isVisible()) {
+        backdrop_->setTop(QImage(), QPoint());
+        return;
+    }
+    const qreal scale = platform::scaleOf(this);
+    const QRect at = platform::pixelsOf(this, QRegion(Hint->geometry())).boundingRect();
+    QImage label(at.size(), QImage::Format_RGB32);
+    label.setDevicePixelRatio(scale);
+    label.fill(Qt::black);
+    Hint->render(&label);
+    backdrop_->setTop(label, at.topLeft());
+}
+
 void TCapturefrm::done(int result)
 {
     // Hiding the overlay takes its activation away: that must not turn the
@@ -188,6 +237,8 @@ void TCapturefrm::done(int result)
     // The pointer is free as soon as the choice is made.
     releasePointer();
     QDialog::done(result);
+    // Hidden now: the picture may go.
+    backdrop_.reset();
 }
 
 bool TCapturefrm::event(QEvent* event)
@@ -206,6 +257,7 @@ void TCapturefrm::showEvent(QShowEvent* event)
         return;
     started_ = true;
     platform::Desktop& desktop = platform::desktop();
+    handOverPicture();
     switch (mode_.kind) {
     case PointingMode::Rectangle:
         if (Hint->isVisible()) {
@@ -214,6 +266,7 @@ void TCapturefrm::showEvent(QShowEvent* event)
             Hint->setText(tr("x - %1, y - %2").arg(QString::number(shown.x()), QString::number(shown.y())));
             Hint->adjustSize();
             placeHint(at + QPoint(1, 1));
+            showHintOnBackdrop();
         }
         break;
     case PointingMode::Window:
@@ -299,7 +352,10 @@ void TCapturefrm::setOutline(const QRect& r)
     if (now)
         strips += outlinePixels(*now, penWidth());
     outlined_ = now;
-    update(toLocal(strips));
+    if (backdrop_)
+        backdrop_->setInverted(now ? outlinePixels(*now, penWidth()).translated(-covered_.topLeft()) : QRegion());
+    else
+        update(toLocal(strips));
 }
 
 void TCapturefrm::placeHint(QPoint at)
@@ -322,6 +378,8 @@ QRegion TCapturefrm::toLocal(const QRegion& pixels) const
 
 void TCapturefrm::paintEvent(QPaintEvent* event)
 {
+    if (backdrop_)
+        return;
     QPainter p(this);
     platform::paintInPixels(p, this); // the window's pixels from here on
     const QRegion dirty = platform::pixelsOf(this, event->region());
@@ -384,6 +442,7 @@ void TCapturefrm::FormMouseMove(QPoint at)
         Hint->setText(readOut);
         Hint->adjustSize();
         placeHint(Dragging ? QPoint(StartX, StartY) : at + QPoint(1, 1));
+        showHintOnBackdrop();
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -130,6 +131,15 @@ private:
     void placeHint(QPoint at);
     // Covers the screen as the desktop now has it.
     void coverScreen();
+    // The frozen screen as the window shows it: a window pixel each, black
+    // beyond the picture.
+    QImage shownPicture() const;
+    // Where the desktop can keep the frozen screen in the window by itself,
+    // it is handed over once as the window shows; from then on the window
+    // paints nothing, and the outline and read-out go to the desktop.
+    void handOverPicture();
+    // The read-out as the desktop shows it over the picture.
+    void showHintOnBackdrop();
     // Between the desktop's pixels and the window's own coordinates.
     QPoint toScreen(const QMouseEvent* event) const;
     QRegion toLocal(const QRegion& pixels) const;
@@ -139,6 +149,7 @@ private:
     QRect screen_;                  // the screen, in the desktop's pixels
     QRect covered_;                 // what the window covers of it
     QImage view_;                   // the frozen screen, where Qt can show it as it is
+    std::unique_ptr<platform::Desktop::Backdrop> backdrop_; // the frozen screen kept by the desktop
     std::optional<QRect> outlined_; // the outline shown now
     bool started_ = false;
     bool ending_ = false;

@@ -18,7 +18,6 @@
 TImagefrm::TImagefrm(Workspace* main) : main_(main)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(tr("Untitled"));
     setWindowIcon(programIcon());
     // Of the system menu's keys only the platform's window close stays:
     // Ctrl+W is no command here and must not close an unsaved capture or
@@ -30,7 +29,11 @@ TImagefrm::TImagefrm(Workspace* main) : main_(main)
             const bool close = std::any_of(keys.begin(), keys.end(), [&](const QKeySequence& k) {
                 return closeKeys.contains(k) || k == QKeySequence(Qt::CTRL | Qt::Key_F4);
             });
-            a->setShortcuts(close ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_F4)} : QList<QKeySequence>{});
+            const QList<QKeySequence> wanted =
+                close ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_F4)} : QList<QKeySequence>{};
+            // Setting them registers them again, even when unchanged.
+            if (keys != wanted)
+                a->setShortcuts(wanted);
         }
     }
 
@@ -53,7 +56,8 @@ TImagefrm::TImagefrm(Workspace* main) : main_(main)
     // FormCreate: there is something to copy and print now.
     main_->imageWindowCreated(this);
     show();
-    main_->imageArea()->setActiveSubWindow(this);
+    if (!ImageWindowBatch::holds(this))
+        main_->imageArea()->setActiveSubWindow(this);
 }
 
 TImagefrm::~TImagefrm()
@@ -197,22 +201,79 @@ QString TImagefrm::gifDetails() const
 
 namespace {
 
+// The picture in the window, sized by the autosize rule.
+void place(TImagefrm* w, core::Bitmap bitmap, int colorCount, QSize size = QSize())
+{
+    w->ColorCount = colorCount;
+    w->Image->setBitmap(std::move(bitmap), size);
+    workspace()->CheckAutosize(w);
+}
+
 // NewImageWindow's steps after the caption.
 void fill(TImagefrm* w, core::Bitmap bitmap, int colorCount, QSize size = QSize())
 {
-    Workspace* main = workspace();
-    w->ColorCount = colorCount;
-    w->Image->setBitmap(std::move(bitmap), size);
-    main->CheckAutosize(w);
+    place(w, std::move(bitmap), colorCount, size);
     w->updateHint();
 }
 
 } // namespace
 
+namespace {
+ImageWindowBatch* currentBatch = nullptr;
+} // namespace
+
+ImageWindowBatch::ImageWindowBatch() : outer_(currentBatch)
+{
+    currentBatch = this;
+    Workspace* main = workspace();
+    if (outer_ || !main || !main->imageArea())
+        return;
+    area_ = main->imageArea();
+    const QMdiSubWindow* active = area_->activeSubWindow();
+    quiet_ = !(active && active->isMaximized());
+    paintsHeld_ = quiet_ && area_->updatesEnabled();
+    if (paintsHeld_)
+        area_->setUpdatesEnabled(false);
+}
+
+ImageWindowBatch::~ImageWindowBatch()
+{
+    currentBatch = outer_;
+    if (!quiet_ || !area_)
+        return;
+    if (paintsHeld_)
+        area_->setUpdatesEnabled(true);
+    if (last_)
+        area_->setActiveSubWindow(last_);
+}
+
+bool ImageWindowBatch::holds(TImagefrm* window)
+{
+    ImageWindowBatch* batch = currentBatch;
+    while (batch && batch->outer_)
+        batch = batch->outer_;
+    if (!batch || !batch->quiet_ || window->mdiArea() != batch->area_)
+        return false;
+    batch->last_ = window;
+    return true;
+}
+
 TImagefrm* NewImageWindow(core::Bitmap bitmap, QSize size)
 {
     TImagefrm* w = BeginImageWindow();
     FinishImageWindow(w, std::move(bitmap), size);
+    return w;
+}
+
+TImagefrm* NewImageWindow(core::Bitmap bitmap, const QString& caption)
+{
+    auto* w = new TImagefrm(workspace());
+    const int count = workspace()->GetColorCount(bitmap);
+    place(w, std::move(bitmap), count);
+    // Captioned last: the title bar measures its caption again at every
+    // move, resize and show, which is most of what a new window costs.
+    w->setWindowTitle(caption);
+    w->updateHint();
     return w;
 }
 
@@ -233,6 +294,7 @@ void FinishImageWindow(TImagefrm* window, core::Bitmap bitmap, QSize size)
 TImagefrm* NewUntitledImageWindow(core::Bitmap bitmap, int colorCount)
 {
     auto* w = new TImagefrm(workspace());
+    w->setWindowTitle(TImagefrm::tr("Untitled"));
     fill(w, std::move(bitmap), colorCount);
     return w;
 }

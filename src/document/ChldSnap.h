@@ -6,15 +6,18 @@
 #include "core/image/Bitmap.h"
 
 #include <QMdiSubWindow>
+#include <QPointer>
 
 class ImageControl;
+class QMdiArea;
 class QScrollArea;
 class Workspace;
 
 class TImagefrm : public QMdiSubWindow {
     Q_OBJECT
 public:
-    // Creates the window as a visible, active child of the main window.
+    // Creates the window as a visible, active child of the main window,
+    // still without a caption.
     explicit TImagefrm(Workspace* main);
     ~TImagefrm() override;
 
@@ -91,12 +94,41 @@ private:
     bool pressedWhilePlacing_ = false;
 };
 
+// Many image windows made at once (the frames of a GIF): while one lives,
+// each new window is placed and shown as always, but the MDI area paints
+// nothing and none of them is activated; when it ends, the last one made
+// becomes the active window and the area paints once. Where the active
+// window is maximized, windows are made one by one as always (each new one
+// takes the maximized state in turn).
+class ImageWindowBatch {
+public:
+    ImageWindowBatch();
+    ~ImageWindowBatch();
+    ImageWindowBatch(const ImageWindowBatch&) = delete;
+    ImageWindowBatch& operator=(const ImageWindowBatch&) = delete;
+
+private:
+    friend class TImagefrm;
+    // Whether a window made now is left for the end.
+    static bool holds(TImagefrm* window);
+
+    ImageWindowBatch* outer_;
+    QPointer<QMdiArea> area_;
+    QPointer<TImagefrm> last_;
+    bool quiet_ = false;
+    bool paintsHeld_ = false;
+};
+
 // The procedure every producer of a new image follows: a new window
 // captioned "Untitled" and the number of open image windows, holding the
 // bitmap, its colour count, sized by the autosize rule, with its status text.
 // size: the picture's size as the producer cut it, which an empty picture
 // keeps (0 wide by 1023 high is not 0 by 0).
 TImagefrm* NewImageWindow(core::Bitmap bitmap, QSize size = QSize());
+
+// The same for a picture that comes with its own caption (a frame of a
+// file), which it takes in place of the numbered one.
+TImagefrm* NewImageWindow(core::Bitmap bitmap, const QString& caption);
 
 // The same for pastes and duplicates: captioned plain "Untitled", with the
 // colour count the producer gives.

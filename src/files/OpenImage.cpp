@@ -41,16 +41,18 @@ std::vector<TImagefrm*> openGifFrames(const QString& path, TGIFImage& gif)
     const QString animationName = QFileInfo(path).fileName().chopped(4);
     const bool animated = gif.IsAnimated();
     const int colors = gifColorCount(gif.BitsPerPixel());
-    // The records take the decoded pictures; each window draws its own copy.
+    // The records take the decoded pictures; each window shows its record's
+    // pixels, held once until either changes them.
     std::vector<core::gif::TFrameInfo> frames = gif.TakeFrameInfos();
     std::vector<TImagefrm*> windows;
+    const ImageWindowBatch batch;
     for (int n = int(frames.size()); n >= 1; --n) {
         core::gif::TFrameInfo& info = frames[std::size_t(n - 1)];
-        core::Bitmap picture = info.Bitmap->copy();
+        core::Bitmap picture = info.Bitmap->share();
         if (info.Transparent)
             picture.setTransparentColor(info.TransparentColor);
-        TImagefrm* w = NewImageWindow(std::move(picture));
-        w->setWindowTitle(animated ? QStringLiteral("%1[%2]").arg(animationName, QString::number(n)) : path);
+        TImagefrm* w =
+            NewImageWindow(std::move(picture), animated ? QStringLiteral("%1[%2]").arg(animationName, QString::number(n)) : path);
         w->setGIFAttributes(std::move(info));
         w->ColorCount = colors;
         w->Image->setTransparent(w->GIFInfo.Transparent);

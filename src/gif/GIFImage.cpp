@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/gif/GifLayout.h"
+#include "platform/DevicePixels.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -63,10 +64,15 @@ bool TGIFImage::LoadFromStream(QIODevice& stream)
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))));
 }
 
+void TGIFImage::fitToImage()
+{
+    setGeometry(QRect(pos(), platform::sizeCovering(this, QSize(gif_.imageWidth(), gif_.imageHeight()))));
+}
+
 bool TGIFImage::afterRead(bool ok)
 {
     if (ok && autoSize_)
-        setGeometry(x(), y(), gif_.imageWidth(), gif_.imageHeight());
+        fitToImage();
     updateOpaque();
     update();
     return ok;
@@ -100,7 +106,7 @@ void TGIFImage::SetAutoSize(bool value)
         return;
     autoSize_ = value;
     if (value && !gif_.empty()) {
-        setGeometry(x(), y(), gif_.imageWidth(), gif_.imageHeight());
+        fitToImage();
         updateOpaque();
         update();
     }
@@ -131,21 +137,26 @@ void TGIFImage::SetColor(const QColor& value)
     update();
 }
 
+QSize TGIFImage::pixelSize() const { return platform::pixelsOf(this, QRegion(rect())).boundingRect().size(); }
+
 bool TGIFImage::stretched() const
 {
-    return core::gif::isStretched(layout_, width(), height(), gif_.imageWidth(), gif_.imageHeight());
+    const QSize size = pixelSize();
+    return core::gif::isStretched(layout_, size.width(), size.height(), gif_.imageWidth(), gif_.imageHeight());
 }
 
 QRect TGIFImage::DestRect() const
 {
-    const core::Rect r = core::gif::destRect(layout_, width(), height(), gif_.imageWidth(), gif_.imageHeight());
+    const QSize size = pixelSize();
+    const core::Rect r =
+        core::gif::destRect(layout_, size.width(), size.height(), gif_.imageWidth(), gif_.imageHeight());
     return QRect(r.left, r.top, r.width, r.height);
 }
 
 bool TGIFImage::updateOpaque()
 {
     const bool frameOneOpaque = !gif_.empty() && gif_.frameCount() > 0 && !gif_.frame(1).Transparent;
-    const bool covers = DestRect().contains(rect());
+    const bool covers = DestRect().contains(QRect(QPoint(), pixelSize()));
     const bool opaque = visible_ && (opaque_ || frameOneOpaque) && covers;
     if (opaque == testAttribute(Qt::WA_OpaquePaintEvent))
         return false;
@@ -191,12 +202,15 @@ void TGIFImage::paintEvent(QPaintEvent*)
         if (opaque_)
             p.fillRect(rect(), color_);
         if (!gif_.empty() && gif_.frameCount() > 0 && !gif_.composite().empty()) {
+            // Each pixel of the canvas on one pixel of the screen.
+            platform::paintInPixels(p, this);
             const QImage canvas = canvasImage();
             const int iw = gif_.imageWidth(), ih = gif_.imageHeight();
+            const QSize size = pixelSize();
             if (stretched()) {
                 p.drawImage(DestRect(), canvas);
             } else if (layout_.tile) {
-                for (const core::Rect& r : core::gif::tileRects(width(), height(), iw, ih))
+                for (const core::Rect& r : core::gif::tileRects(size.width(), size.height(), iw, ih))
                     p.drawImage(QPoint(r.left, r.top), canvas);
             } else {
                 p.drawImage(DestRect().topLeft(), canvas);
@@ -217,5 +231,5 @@ void TGIFImage::stepRepaint()
         bool& flag;
         ~Reset() { flag = false; }
     } reset{inRepaint_};
-    repaint(DestRect().intersected(rect()));
+    repaint(platform::localCovering(this, DestRect().intersected(QRect(QPoint(), pixelSize()))).boundingRect());
 }

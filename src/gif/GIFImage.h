@@ -89,7 +89,8 @@ public:
     QColor Color() const { return color_; }
     void SetColor(const QColor& value);
 
-    // Where the canvas is drawn, in client coordinates.
+    // Where the canvas is drawn, in the control's pixels (its client
+    // coordinates at scale 1).
     QRect DestRect() const;
     // Whether the control covers its whole area (its parent need not paint
     // behind it).
@@ -110,6 +111,10 @@ protected:
 private:
     bool afterRead(bool ok);
     bool stretched() const;
+    // The control's extent in screen pixels; layout is done in these.
+    QSize pixelSize() const;
+    // AutoSize: a logical size that shows the image pixel for pixel.
+    void fitToImage();
     // Recomputes the opaque mark; true when it changed.
     bool updateOpaque();
     void syncTimer();

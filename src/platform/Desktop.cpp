@@ -79,11 +79,11 @@ QRegion Desktop::screenRegion()
     return shown_;
 }
 
-void Desktop::readScreen(const QRect& area, const ScreenBand& use)
+void Desktop::readScreen(const QRect& area, const ScreenBand& use, Bands bands)
 {
     const QRegion dark = QRegion(area).subtracted(screenRegion());
     if (dark.isEmpty()) {
-        readPixels(area, use);
+        readPixels(area, use, bands);
         return;
     }
     // What lies beyond the monitors of the screen is black, whatever the
@@ -96,16 +96,21 @@ void Desktop::readScreen(const QRect& area, const ScreenBand& use)
                 std::memset(rows.row(y) + left, 0, bytes);
         }
         use(rows, top);
-    });
+    }, bands);
 }
 
 std::unique_ptr<Desktop::KeyWatch> Desktop::watchKey(int, std::function<void()>) { return nullptr; }
 
+std::unique_ptr<Desktop::Backdrop> Desktop::showBackdrop(WindowId, const QImage&) { return nullptr; }
+
 core::Bitmap Desktop::grabScreen(const QRect& area)
 {
-    core::Bitmap out(std::max(area.width(), 0), std::max(area.height(), 0), core::PixelFormat::Bpp32);
+    // Every row is read in full: clearing the bitmap first would only add
+    // a pass over all of it.
+    core::Bitmap out = core::Bitmap::unfilled(std::max(area.width(), 0), std::max(area.height(), 0), core::PixelFormat::Bpp32);
     if (!out.empty())
-        readScreen(area, [&](const core::PixelRows32& rows, int top) { core::convertPixels(rows, out, top); });
+        readScreen(area, [&](const core::PixelRows32& rows, int top) { core::convertPixels(rows, out, top); },
+                   Bands::One);
     return out;
 }
 

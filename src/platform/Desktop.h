@@ -9,6 +9,7 @@
 #include "platform/ClipboardReader.h"
 #include "platform/OpenWith.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -80,9 +81,11 @@ public:
     // `top` being the first one's row in the area. The part outside the
     // screen (screenRegion) is black. The rows are the desktop's own memory,
     // filled again by the next read: `use` may change them but must not
-    // keep them.
+    // keep them. A caller with nothing to do between bands (a plain copy)
+    // asks for one band: each hand-over costs more than it saves then.
     using ScreenBand = std::function<void(const core::PixelRows32& rows, int top)>;
-    void readScreen(const QRect& area, const ScreenBand& use);
+    enum class Bands { Overlapped, One };
+    void readScreen(const QRect& area, const ScreenBand& use, Bands bands = Bands::Overlapped);
     // The same pixels as a 32-bit bitmap.
     core::Bitmap grabScreen(const QRect& area);
     // A desktop that can only hand out a picture of the whole desktop, taken
@@ -149,6 +152,25 @@ public:
     };
     virtual std::unique_ptr<KeyWatch> watchKey(int shortcutCode, std::function<void()> pressed);
 
+    // A still picture that the window system keeps in a window by itself,
+    // repainting whatever is uncovered without asking the program; on it, a
+    // region of pixels shown inverted (an outline) and one small picture
+    // laid over everything (a read-out). A change sends the server only
+    // what changed.
+    class Backdrop {
+    public:
+        virtual ~Backdrop() = default;
+        // The window pixels shown as the inverse of the picture's.
+        virtual void setInverted(const QRegion& pixels) = 0;
+        // The small picture, its top-left on a window pixel; a null image
+        // takes it away.
+        virtual void setTop(const QImage& picture, QPoint at) = 0;
+    };
+    // Shows a picture (one pixel on each window pixel from the window's
+    // top-left, black beyond it) over everything the window draws itself.
+    // None where the desktop cannot: the window then paints for itself.
+    virtual std::unique_ptr<Backdrop> showBackdrop(WindowId window, const QImage& picture);
+
     virtual void beep() = 0;
     // Asks the window manager to give a dialog only a close button in its
     // title bar. Called with the dialog's native window just before it is
@@ -167,7 +189,7 @@ public:
 protected:
     // The backend's pixels of an area, as readScreen hands them on; only
     // what lies outside the whole desktop need be black.
-    virtual void readPixels(const QRect& area, const ScreenBand& use) = 0;
+    virtual void readPixels(const QRect& area, const ScreenBand& use, Bands bands) = 0;
     // Works out the chosen screen again (a frozen picture changes the
     // monitors).
     void refreshCaptureScreen();

@@ -18,7 +18,7 @@ std::vector<Monitor> FakeDesktop::monitors()
     return out;
 }
 
-void FakeDesktop::readPixels(const QRect& area, const ScreenBand& use)
+void FakeDesktop::readPixels(const QRect& area, const ScreenBand& use, Bands bands)
 {
     grabs.push_back(area);
     if (onRead)
@@ -30,9 +30,9 @@ void FakeDesktop::readPixels(const QRect& area, const ScreenBand& use)
             if (sx >= 0 && sy >= 0 && sx < screen.width() && sy < screen.height())
                 out.setPixel(x, y, screen.pixel(sx, sy));
         }
-    for (int top = 0; top < out.height(); top += std::max(bandRows, 1))
-        use(core::PixelRows32(out.row(top), out.stride(), out.width(), std::min(std::max(bandRows, 1), out.height() - top)),
-            top);
+    const int rows = bands == Bands::One ? std::max(out.height(), 1) : std::max(bandRows, 1);
+    for (int top = 0; top < out.height(); top += rows)
+        use(core::PixelRows32(out.row(top), out.stride(), out.width(), std::min(rows, out.height() - top)), top);
 }
 
 namespace {

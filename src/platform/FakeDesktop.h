@@ -81,7 +81,7 @@ public:
 
     std::vector<Monitor> monitors() override;
     int displayBitsPerPixel() const override { return 32; }
-    void readPixels(const QRect& area, const ScreenBand& use) override;
+    void readPixels(const QRect& area, const ScreenBand& use, Bands bands) override;
     std::vector<WindowInfo> windowSnapshot() override { return windows; }
     std::optional<WindowInfo> foregroundWindow() override { return foreground; }
     std::optional<WindowInfo> windowNow(WindowId window) override;

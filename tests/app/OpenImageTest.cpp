@@ -15,12 +15,16 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QListView>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 using core::Bitmap;
 using core::PixelFormat;
@@ -185,6 +189,8 @@ TEST_F(OpenImage, AnimatedGifOpensAWindowPerFrameLastFirst)
         EXPECT_EQ(w->gifDetails(), e.details) << i;
         EXPECT_EQ(w->GIFInfo.Bitmap, w->FrameDefs.Bitmap); // one picture for both records
         EXPECT_NE(w->GIFInfo.Bitmap.get(), &w->bitmap());  // and the window has its own
+        // whose pixels are the record's, held once
+        EXPECT_TRUE(w->bitmap().sharesPixelsWith(*w->GIFInfo.Bitmap)) << i;
         // Five colours in the file's table: 8 entries.
         EXPECT_EQ(w->hint(), QString("walk[%1] - Width: %2, Height: %3, Colors: 8")
                                  .arg(QString::number(i + 1), QString::number(e.size.width()),
@@ -199,6 +205,45 @@ TEST_F(OpenImage, AnimatedGifOpensAWindowPerFrameLastFirst)
     EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 255, 0));
     // The control holds nothing once the windows have their frames.
     EXPECT_EQ(main().iGif->FrameCount(), 0);
+
+    // Drawing into a window's picture (as cursor insertion does) leaves the
+    // record with the frame as read.
+    TImagefrm* first = opened[0];
+    const std::uint8_t before = std::as_const(*first->GIFInfo.Bitmap).row(0)[0];
+    first->Image->mutableBitmap().row(0)[0] ^= 1;
+    first->Image->bitmapChanged();
+    EXPECT_FALSE(first->bitmap().sharesPixelsWith(*first->GIFInfo.Bitmap));
+    EXPECT_EQ(std::as_const(*first->GIFInfo.Bitmap).row(0)[0], before);
+    EXPECT_EQ(first->bitmap().row(0)[0], before ^ 1);
+    EXPECT_TRUE(first->pictureChangedSinceGIF());
+}
+
+// The frames' windows come up together: frame 1's ends active, the windows
+// open before keep their order behind them, the area paints again after,
+// and where the active window is maximized they are activated in turn as
+// before, so that frame 1's window ends maximized.
+TEST_F(OpenImage, GifFramesComeUpTogetherWithTheFirstFramesWindowActive)
+{
+    const QString path = file("walk.gif", threeFrameGif());
+    for (const bool maximized : {false, true}) {
+        TImagefrm* before = NewImageWindow(Bitmap(4, 4, PixelFormat::Bpp24));
+        if (maximized)
+            before->showMaximized();
+        const auto opened = open(path);
+        ASSERT_EQ(opened.size(), 3u) << maximized;
+        EXPECT_EQ(main().activeImageWindow(), opened[0]) << maximized;
+        EXPECT_EQ(main().mdi->activeSubWindow(), opened[0]) << maximized;
+        EXPECT_EQ(main().imageWindows()[3], before) << maximized;
+        EXPECT_TRUE(main().mdi->updatesEnabled());
+        for (TImagefrm* w : opened)
+            EXPECT_TRUE(w->isVisible()) << maximized;
+        // The maximized state goes on to the window activated last.
+        EXPECT_EQ(opened[0]->isMaximized(), maximized);
+        prompts.answers = {true}; // Close All asks first
+        main().CloseAll->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(main().imageWindowCount(), 0);
+    }
 }
 
 TEST_F(OpenImage, SingleFrameGifKeepsTheFullPath)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 using namespace core;
 
@@ -57,6 +58,49 @@ TEST(Bitmap, CopiesAreIndependent)
     b.setPixel(0, 0, kWhite);
     EXPECT_EQ(a.pixel(0, 0), kBlack);
     EXPECT_EQ(b.transparentColor(), kWhite);
+}
+
+// A shared bitmap holds its pixels once; whichever side is changed first,
+// by any kind of write, gets bytes of its own and the other keeps the old.
+TEST(Bitmap, SharedPixelsAreHeldOnceUntilEitherChanges)
+{
+    struct Write {
+        const char* name;
+        void (*apply)(Bitmap&);
+    };
+    const Write writes[] = {
+        {"setPixel", [](Bitmap& b) { b.setPixel(1, 1, kWhite); }},
+        {"row", [](Bitmap& b) { b.row(1)[4] = 0xFF; }},
+        {"data", [](Bitmap& b) { b.data()[b.stride() + 4] = 0xFF; }},
+        {"fill", [](Bitmap& b) { b.fill(kWhite); }},
+        {"crop", [](Bitmap& b) { b.crop({1, 1, 2, 2}); }},
+        {"cut", [](Bitmap& b) { b.cut({-1, -1, 5, 5}); }},
+    };
+    for (const Write& w : writes)
+        for (const bool writeTheShare : {false, true}) {
+            Bitmap original(3, 3, PixelFormat::Bpp24);
+            original.setPixel(0, 0, rgb(1, 2, 3));
+            Bitmap shared = original.share();
+            EXPECT_TRUE(shared.sharesPixelsWith(original));
+            EXPECT_EQ(std::as_const(shared).data(), std::as_const(original).data()) << "held once";
+            Bitmap& written = writeTheShare ? shared : original;
+            const Bitmap& kept = writeTheShare ? original : shared;
+            w.apply(written);
+            EXPECT_FALSE(written.sharesPixelsWith(kept)) << w.name;
+            EXPECT_EQ(kept.width(), 3) << w.name;
+            EXPECT_EQ(kept.pixel(0, 0), rgb(1, 2, 3)) << w.name;
+            EXPECT_EQ(kept.pixel(1, 1), kBlack) << w.name << (writeTheShare ? ": the original" : ": the share")
+                                                << " changed";
+        }
+
+    // The palette and transparent colour are each one's own.
+    Bitmap indexed(2, 2, PixelFormat::Bpp8);
+    Bitmap other = indexed.share();
+    other.setTransparentColor(kWhite);
+    other.setPalette({kWhite});
+    EXPECT_FALSE(indexed.transparentColor());
+    EXPECT_EQ(indexed.palette().size(), 256u);
+    EXPECT_TRUE(other.sharesPixelsWith(indexed));
 }
 
 TEST(Bitmap, CropInPlaceKeepsTheChosenPixels)

@@ -52,6 +52,53 @@ TEST_F(ProgramPointing, DraggedRectangleOrAClickGivesThatPartOfTheScreen)
     EXPECT_TRUE(backInFront());
 }
 
+// The X11 desktop as it is where a window cannot have the server keep its
+// picture: the overlay paints the frozen screen, the band and the read-out
+// with Qt.
+class QtPaintedDesktop : public platform::X11Desktop {
+public:
+    std::unique_ptr<Backdrop> showBackdrop(platform::WindowId, const QImage&) override { return nullptr; }
+};
+
+// The overlay whose frozen screen the server keeps looks, pixel for pixel,
+// as the one Qt paints: the frozen screen, the band inverted, the read-out.
+TEST_F(ProgramPointing, BandAndReadOutShowAsQtWouldPaintThem)
+{
+    StripedWindow other;
+    ASSERT_TRUE(show(other, QPoint(20, 40)));
+    program().Configfrm->coords->setChecked(true);
+    QtPaintedDesktop qtPainted;
+    std::vector<core::Bitmap> shots;
+    for (platform::Desktop* d : std::initializer_list<platform::Desktop*>{&desktop, &qtPainted}) {
+        platform::setDesktop(d);
+        ASSERT_TRUE(xdotool(QStringLiteral("mousemove 30 50")));
+        ASSERT_TRUE(pointWith(main().GrabRectangle, [&](TCapturefrm& o) {
+            // Over the stripes and back across them, so that the band and
+            // the read-out both leave places behind.
+            ASSERT_TRUE(xdotool(QStringLiteral("mousedown 1 mousemove 300 200 mousemove 140 95")));
+            EXPECT_TRUE(until([&] { return o.SelRect == QRect(30, 50, 110, 45); })) << "no band";
+            ASSERT_TRUE(o.Hint->isVisible());
+            core::Bitmap last;
+            ASSERT_TRUE(until([&] {
+                core::Bitmap now = x.grab(screen);
+                const bool still = !now.empty() && samePixels(now, last);
+                last = std::move(now);
+                return still;
+            }));
+            shots.push_back(std::move(last));
+            ASSERT_TRUE(xdotool(QStringLiteral("mouseup 1")));
+        }));
+        ASSERT_TRUE(backInFront());
+    }
+    platform::setDesktop(&desktop);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_TRUE(samePixels(shots[0], shots[1])) << differingPixels(shots[0], shots[1]) << " pixels differ";
+    // And the band is there at all: the inverse of the frozen pixels.
+    const core::Color under = atDelay.pixel(60, 94), shown = shots[0].pixel(60, 94);
+    EXPECT_EQ(shown, core::rgb(std::uint8_t(255 - core::red(under)), std::uint8_t(255 - core::green(under)),
+                               std::uint8_t(255 - core::blue(under))));
+}
+
 TEST_F(ProgramPointing, PickedWindowGivesItsFrameOrClientAreaAndAChildItself)
 {
     PaintedWindow target(QStringLiteral("Glintor x11 picked"), QSize(240, 160));

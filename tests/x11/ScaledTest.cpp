@@ -5,7 +5,16 @@
 
 #include "ProgramPointing.h"
 
+#include "animation/AnimSnap.h"
+#include "animation/GIFSnap.h"
+#include "core/gif/GifWriter.h"
+#include "core/image/ColorReduction.h"
+#include "gif/GIFImage.h"
+#include "support/WhenShown.h"
+
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 using namespace x11test;
 
@@ -125,6 +134,59 @@ TEST_F(Scaled, GrabWindowClientAreaAndCustomRegionGiveExactPixels)
     // The limits are the screen's pixels less one.
     EXPECT_EQ(dialog.widthb->maximum(), screen.width() - 1);
     EXPECT_EQ(dialog.heightb->maximum(), screen.height() - 1);
+}
+
+// The builder's preview and a recording's playback: the frame on the
+// screen is the canvas, one screen pixel for each of its pixels.
+TEST_F(Scaled, AnimationPreviewsShowTheFramePixelForPixel)
+{
+    // At most 256 colours a frame, as a GIF holds.
+    core::gif::TAnimationInfo recording;
+    for (unsigned seed : {2u, 3u}) {
+        core::Bitmap frame = core::ReduceColorDepth(core::ReduceTarget::Colors256, noise(120, 70, seed));
+        core::gif::TFrameInfo info;
+        info.Bitmap = std::make_shared<core::Bitmap>(frame.copy());
+        info.Width = frame.width();
+        info.Height = frame.height();
+        info.Delay = 100;
+        recording.add(std::move(info));
+        NewImageWindow(std::move(frame));
+    }
+    QTemporaryDir dir;
+    const QString recorded = dir.filePath(QStringLiteral("recorded.gif"));
+    ASSERT_TRUE(core::gif::SaveGIFToFile(recorded.toStdString(), recording));
+
+    // Once the preview shows, its canvas must be on the screen as it is.
+    auto checkWhenShown = [&](TAnimfrm& preview, bool& checked) {
+        whenShown(&preview, [&] {
+            // Held on one frame, so that the screen keeps still.
+            preview.aGif->SetAnimate(false);
+            ASSERT_TRUE(settled(preview)) << unsettled;
+            const core::Bitmap canvas = preview.aGif->image().composite().copy();
+            ASSERT_EQ(QSize(canvas.width(), canvas.height()), QSize(120, 70))
+                << preview.aGif->FrameCount() << " frames; " << prompts.texts().join(' ').toStdString();
+            const auto info = findWindow(desktop, platform::WindowId(preview.winId()));
+            ASSERT_TRUE(info);
+            EXPECT_TRUE(findPicture(x.grab(info->client.intersected(screen)), canvas))
+                << "the frame is not shown pixel for pixel";
+            checked = true;
+        });
+    };
+
+    TAnimationfrm& builder = *program().Animationfrm;
+    builder.show();
+    bool previewed = false;
+    checkWhenShown(*program().Animfrm, previewed);
+    builder.ViewAnimb->click();
+    builder.close();
+    EXPECT_TRUE(previewed) << "the builder's preview";
+
+    TAnimfrm playback(nullptr, &main());
+    bool played = false;
+    checkWhenShown(playback, played);
+    prompts.answers = {true}; // discarding the recording
+    playback.previewRecording(recorded);
+    EXPECT_TRUE(played) << "the recording's playback";
 }
 
 } // namespace

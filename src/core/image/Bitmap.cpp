@@ -51,9 +51,9 @@ Bitmap::Bitmap(int width, int height, PixelFormat format, bool clear)
         width_ = width;
         height_ = height;
         stride_ = strideFor(width, format);
-        pixels_.resize(stride_ * std::size_t(height));
+        pixels_ = std::make_shared<Pixels>(stride_ * std::size_t(height));
         if (clear)
-            std::memset(pixels_.data(), 0, pixels_.size());
+            std::memset(pixels_->data(), 0, pixels_->size());
     }
     switch (format) {
     case PixelFormat::Bpp1:
@@ -77,13 +77,36 @@ Bitmap Bitmap::copy() const
     b.height_ = height_;
     b.format_ = format_;
     b.stride_ = stride_;
-    // One copy of the bytes (the vector's own copy goes byte by byte).
-    b.pixels_.resize(pixels_.size());
-    if (!pixels_.empty())
-        std::memcpy(b.pixels_.data(), pixels_.data(), pixels_.size());
+    if (pixels_) {
+        // One copy of the bytes (the vector's own copy goes byte by byte).
+        b.pixels_ = std::make_shared<Pixels>(pixels_->size());
+        if (!pixels_->empty())
+            std::memcpy(b.pixels_->data(), pixels_->data(), pixels_->size());
+    }
     b.palette_ = palette_;
     b.transparent_ = transparent_;
     return b;
+}
+
+Bitmap Bitmap::share() const
+{
+    Bitmap b;
+    b.width_ = width_;
+    b.height_ = height_;
+    b.format_ = format_;
+    b.stride_ = stride_;
+    b.pixels_ = pixels_;
+    b.palette_ = palette_;
+    b.transparent_ = transparent_;
+    return b;
+}
+
+void Bitmap::unshare()
+{
+    auto mine = std::make_shared<Pixels>(pixels_ ? pixels_->size() : 0);
+    if (pixels_ && !pixels_->empty())
+        std::memcpy(mine->data(), pixels_->data(), pixels_->size());
+    pixels_ = std::move(mine);
 }
 
 void Bitmap::setPalette(std::vector<Color> palette)
@@ -241,8 +264,7 @@ void Bitmap::makeEmpty()
 {
     width_ = height_ = 0;
     stride_ = 0;
-    pixels_.clear();
-    pixels_.shrink_to_fit();
+    pixels_.reset();
 }
 
 void Bitmap::keepPart(int left, int top, int w, int h)
@@ -252,9 +274,10 @@ void Bitmap::keepPart(int left, int top, int w, int h)
     const std::size_t newStride = strideFor(w, format_);
     const int bits = storageBits(format_);
     std::vector<unsigned> idx(bits < 8 ? std::size_t(w) : 0);
+    Pixels& pixels = own();
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* src = row(top + y);
-        std::uint8_t* dst = pixels_.data() + std::size_t(y) * newStride;
+        const std::uint8_t* src = pixels.data() + std::size_t(top + y) * stride_;
+        std::uint8_t* dst = pixels.data() + std::size_t(y) * newStride;
         if (bits >= 8) {
             // Rows move forward only, so an overlapping move is safe.
             const std::size_t bytes = std::size_t(w) * std::size_t(bits / 8);
@@ -270,23 +293,24 @@ void Bitmap::keepPart(int left, int top, int w, int h)
     width_ = w;
     height_ = h;
     stride_ = newStride;
-    pixels_.resize(newStride * std::size_t(h));
+    pixels.resize(newStride * std::size_t(h));
 }
 
 void Bitmap::widen(int dx, int dy, int w, int h)
 {
     const std::size_t oldStride = stride_, newStride = strideFor(w, format_);
     const std::size_t size = newStride * std::size_t(h);
-    if (pixels_.capacity() < size)
-        pixels_.reserve(size); // exactly: growing by the vector's rule could double it
-    pixels_.resize(size);
+    Pixels& pixels = own();
+    if (pixels.capacity() < size)
+        pixels.reserve(size); // exactly: growing by the vector's rule could double it
+    pixels.resize(size);
     const int bits = storageBits(format_);
     std::vector<unsigned> idx(bits < 8 ? std::size_t(width_) : 0);
     // Bottom up: each row lands at or after where it was, past the rows
     // above it that are still to move.
     for (int y = height_ - 1; y >= 0; --y) {
-        std::uint8_t* src = pixels_.data() + std::size_t(y) * oldStride;
-        std::uint8_t* dst = pixels_.data() + std::size_t(dy + y) * newStride;
+        std::uint8_t* src = pixels.data() + std::size_t(y) * oldStride;
+        std::uint8_t* dst = pixels.data() + std::size_t(dy + y) * newStride;
         if (bits >= 8) {
             const std::size_t px = std::size_t(bits / 8), at = std::size_t(dx) * px, bytes = std::size_t(width_) * px;
             std::memmove(dst + at, src, bytes);
@@ -298,8 +322,8 @@ void Bitmap::widen(int dx, int dy, int w, int h)
             writeIndices(dst, bits, dx, idx);
         }
     }
-    std::memset(pixels_.data(), 0, std::size_t(dy) * newStride);
-    std::memset(pixels_.data() + std::size_t(dy + height_) * newStride, 0,
+    std::memset(pixels.data(), 0, std::size_t(dy) * newStride);
+    std::memset(pixels.data() + std::size_t(dy + height_) * newStride, 0,
                 std::size_t(h - dy - height_) * newStride);
     width_ = w;
     height_ = h;
@@ -310,8 +334,8 @@ void Bitmap::releaseUnused()
 {
     // A second buffer is made here, but only one at most half the size of
     // what is held: a picture cut down a little keeps its storage.
-    if (pixels_.capacity() / 2 >= pixels_.size())
-        pixels_.shrink_to_fit();
+    if (pixels_ && pixels_.use_count() == 1 && pixels_->capacity() / 2 >= pixels_->size())
+        pixels_->shrink_to_fit();
 }
 
 void Bitmap::crop(Rect r)

@@ -64,6 +64,13 @@ public:
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
     Bitmap copy() const;
+    // A copy whose pixels are held once with this bitmap's until either is
+    // changed: the first write through either one (a mutable row or data,
+    // a pixel, a fill, a crop) gives that one bytes of its own. Pointers
+    // taken for writing before the share would still reach both.
+    Bitmap share() const;
+    // Whether the two hold the same pixel bytes.
+    bool sharesPixelsWith(const Bitmap& other) const { return pixels_ && pixels_ == other.pixels_; }
 
     // Bytes a row of this width takes, padded to 4; 0 for a refused size.
     static std::size_t strideFor(int width, PixelFormat format);
@@ -77,12 +84,12 @@ public:
     // What the colour count reads: 1, 4, 8, 16 (also for 15 bit), 24, 32.
     int bitsPerPixel() const { return storageBits(format_); }
     std::size_t stride() const { return stride_; }
-    std::size_t byteCount() const { return pixels_.size(); }
+    std::size_t byteCount() const { return pixels_ ? pixels_->size() : 0; }
 
-    std::uint8_t* data() { return pixels_.data(); }
-    const std::uint8_t* data() const { return pixels_.data(); }
-    std::uint8_t* row(int y) { return pixels_.data() + std::size_t(y) * stride_; }
-    const std::uint8_t* row(int y) const { return pixels_.data() + std::size_t(y) * stride_; }
+    std::uint8_t* data() { return own().data(); }
+    const std::uint8_t* data() const { return pixels_ ? pixels_->data() : nullptr; }
+    std::uint8_t* row(int y) { return own().data() + std::size_t(y) * stride_; }
+    const std::uint8_t* row(int y) const { return data() + std::size_t(y) * stride_; }
 
     const std::vector<Color>& palette() const { return palette_; }
     // At most 2^bits entries for indexed formats; ignored otherwise.
@@ -152,7 +159,17 @@ private:
     void releaseUnused();
     void makeEmpty();
 
-    std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> pixels_;
+    using Pixels = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
+    // The bytes for writing: this bitmap's alone, copied first when shared.
+    Pixels& own()
+    {
+        if (!pixels_ || pixels_.use_count() > 1)
+            unshare();
+        return *pixels_;
+    }
+    void unshare();
+
+    std::shared_ptr<Pixels> pixels_;
     std::vector<Color> palette_;
     std::optional<Color> transparent_;
 };

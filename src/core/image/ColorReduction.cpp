@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -349,12 +350,28 @@ PixelRows32 rowsOf(const Bitmap& b)
 void copyRows32(const PixelRows32& src, Bitmap& dst, int top)
 {
     const int n = src.width();
+#if defined(__SSE2__)
+    // A screen's worth goes straight to memory: read back into the cache
+    // first, as plain stores would, it costs half as much again.
+    const bool stream = std::size_t(n) * std::size_t(src.height()) * 4 >= (std::size_t(256) << 10);
+#endif
     for (int y = 0; y < src.height(); ++y) {
         const std::uint8_t* in = src.row(y);
         std::uint8_t* out = dst.row(top + y);
         int x = 0;
 #if defined(__SSE2__)
         const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+        if (stream) {
+            for (; x < n && (reinterpret_cast<std::uintptr_t>(out + 4 * x) & 15) != 0; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, in + 4 * x, 4);
+                v &= 0xFFFFFF;
+                std::memcpy(out + 4 * x, &v, 4);
+            }
+            for (; x + 4 <= n; x += 4)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(out + 4 * x),
+                                 _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)), mask));
+        }
         for (; x + 4 <= n; x += 4)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x),
                              _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)), mask));
@@ -366,6 +383,10 @@ void copyRows32(const PixelRows32& src, Bitmap& dst, int top)
             std::memcpy(out + 4 * x, &v, 4);
         }
     }
+#if defined(__SSE2__)
+    if (stream)
+        _mm_sfence();
+#endif
 }
 
 // Monochrome: a bit per pixel, set for exact white, eight pixels a byte.

@@ -167,7 +167,7 @@ void PortalDesktop::freezeScreen()
     refreshCaptureScreen();
 }
 
-void PortalDesktop::readPixels(const QRect& area, const ScreenBand& use)
+void PortalDesktop::readPixels(const QRect& area, const ScreenBand& use, Bands)
 {
     if (frozen_.isNull())
         freezeScreen();

@@ -52,7 +52,7 @@ public:
 protected:
     // Reads from the frozen picture (taking one first when there is none),
     // which is then let go.
-    void readPixels(const QRect& area, const ScreenBand& use) override;
+    void readPixels(const QRect& area, const ScreenBand& use, Bands bands) override;
 
 private:
     // The portal's picture with each screen at its own scale: the portal

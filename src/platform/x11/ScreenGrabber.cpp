@@ -146,13 +146,14 @@ ScreenGrabber::SharedSegment* ScreenGrabber::segmentFor(QSize screen)
     return segment_.get();
 }
 
-bool ScreenGrabber::readShared(const QRect& area, SharedSegment& segment, const Use& use)
+bool ScreenGrabber::readShared(const QRect& area, SharedSegment& segment, const Use& use, int bands)
 {
     // The server fills the next band while the caller works on this one.
     // It answers a request only once it has nothing more to read from us,
     // so the next band is asked for just before this one is handed on.
     const std::size_t stride = zpixmapStride(layout_, area.width());
-    const int bandRows = std::max(kMinBandRows, (area.height() + kBands - 1) / kBands);
+    bands = std::max(bands, 1);
+    const int bandRows = bands == 1 ? area.height() : std::max(kMinBandRows, (area.height() + bands - 1) / bands);
     auto ask = [&](int top) {
         const auto cookie =
             xcb_shm_get_image(c_, screen_->root, std::int16_t(area.x()), std::int16_t(area.y() + top),
@@ -182,7 +183,32 @@ bool ScreenGrabber::readShared(const QRect& area, SharedSegment& segment, const 
     return true;
 }
 
-void ScreenGrabber::read(const QRect& area, const Use& use)
+bool ScreenGrabber::readAtOnce(const QRect& area, const Use& use)
+{
+    // The screen's size and the pixels are asked for together, the pixels
+    // on the guess that the screen is as big as last time: one round trip.
+    // A segment is made only for a layout that can be captured.
+    if (!shm_ || !segment_ || !QRect(QPoint(), segmentScreen_).contains(area))
+        return false;
+    const std::size_t stride = zpixmapStride(layout_, area.width());
+    const auto geometry = xcb_get_geometry(c_, screen_->root);
+    const auto image = xcb_shm_get_image(c_, screen_->root, std::int16_t(area.x()), std::int16_t(area.y()),
+                                         std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u,
+                                         XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->seg(), 0);
+    xcb_flush(c_);
+    auto g = reply(c_, xcb_get_geometry_reply, geometry);
+    auto r = reply(c_, xcb_shm_get_image_reply, image);
+    if (!g || QSize(g->width, g->height) != segmentScreen_ || !r || r->depth != layout_.depth ||
+        r->size < stride * std::size_t(area.height()))
+        return false;
+    std::uint8_t* pixels = segment_->data();
+    if (!isBlueGreenRedX(layout_))
+        toBlueGreenRed(layout_, pixels, stride, area.width(), area.height());
+    use(core::PixelRows32(pixels, stride, area.width(), area.height()), 0);
+    return true;
+}
+
+void ScreenGrabber::read(const QRect& area, const Use& use, int bands)
 {
     const int width = std::max(area.width(), 0), height = std::max(area.height(), 0);
     if (width == 0 || height == 0)
@@ -190,6 +216,8 @@ void ScreenGrabber::read(const QRect& area, const Use& use)
     if (!core::Bitmap::fits(width, height, core::PixelFormat::Bpp32))
         throw core::EInvalidImage("The image is too large");
     const std::size_t stride = std::size_t(width) * 4, bytes = stride * std::size_t(height);
+    if (bands == 1 && readAtOnce(area, use))
+        return;
     const QRect screen = screenRect();
     const QRect part = area.intersected(screen);
     std::vector<std::uint8_t> own;
@@ -200,7 +228,7 @@ void ScreenGrabber::read(const QRect& area, const Use& use)
     }
     requireCapturable(layout_);
     SharedSegment* segment = shm_ ? segmentFor(screen.size()) : nullptr;
-    if (segment && part == area && readShared(area, *segment, use))
+    if (segment && part == area && readShared(area, *segment, use, bands))
         return;
 
     // Part of the area off the screen (or no shared memory): the part on

@@ -36,15 +36,19 @@ public:
     // area; what lies outside the screen is black. While `use` works on one
     // band the server fills the next. The rows are the grabber's own memory
     // (mostly the shared segment) until `use` returns.
-    void read(const QRect& area, const Use& use);
+    void read(const QRect& area, const Use& use, int bands = kBands);
 
-    // A shared read comes in this many bands, of at least so many rows.
+    // A shared read comes in this many bands (unless asked for fewer), of
+    // at least so many rows.
     static constexpr int kBands = 16;
     static constexpr int kMinBandRows = 32;
 
 private:
     class SharedSegment;
-    bool readShared(const QRect& area, SharedSegment& segment, const Use& use);
+    bool readShared(const QRect& area, SharedSegment& segment, const Use& use, int bands);
+    // The whole area in one band, when the segment is made already and the
+    // screen has kept its size; false to take the general way.
+    bool readAtOnce(const QRect& area, const Use& use);
     // The shared segment for a screen of this size, made (again) when
     // needed; null when the server will not share memory with us.
     SharedSegment* segmentFor(QSize screen);

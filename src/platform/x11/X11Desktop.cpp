@@ -1,6 +1,7 @@
 #include "platform/x11/X11Desktop.h"
 
 #include "core/Error.h"
+#include "platform/x11/BackdropWindow.h"
 #include "platform/x11/DialogFrame.h"
 #include "platform/x11/GlobalKey.h"
 #include "platform/x11/Pixels.h"
@@ -164,9 +165,9 @@ std::vector<Monitor> X11Desktop::monitors()
 
 int X11Desktop::displayBitsPerPixel() const { return x_->grabber.layout().bitsPerPixel; }
 
-void X11Desktop::readPixels(const QRect& area, const ScreenBand& use)
+void X11Desktop::readPixels(const QRect& area, const ScreenBand& use, Bands bands)
 {
-    x_->grabber.read(area, use);
+    x_->grabber.read(area, use, bands == Bands::Overlapped ? ScreenGrabber::kBands : 1);
 }
 
 std::vector<WindowInfo> X11Desktop::windowSnapshot() { return x_->windows.snapshot(); }
@@ -222,6 +223,12 @@ void X11Desktop::waitForDrawing()
     // drawing request Qt sent before it.
     if (xcb_connection_t* qt = qtConnection())
         reply(qt, xcb_get_input_focus_reply, xcb_get_input_focus(qt));
+}
+
+std::unique_ptr<Desktop::Backdrop> X11Desktop::showBackdrop(WindowId window, const QImage& picture)
+{
+    // A child of one of Qt's windows, made on Qt's connection.
+    return BackdropWindow::show(qtConnection(), window, picture);
 }
 
 QPoint X11Desktop::cursorPos()

@@ -25,6 +25,7 @@ public:
     std::optional<WindowInfo> desktopWindow() override;
     bool waitUntilHidden(WindowId window, int limitMs) override;
     void waitForDrawing() override;
+    std::unique_ptr<Backdrop> showBackdrop(WindowId window, const QImage& picture) override;
     QPoint cursorPos() override;
     void setCursorPos(const QPoint& pos) override;
     bool confineCursor(const std::optional<QRect>& area) override;
@@ -37,7 +38,7 @@ public:
     ClipboardReader* clipboardReader() override;
 
 protected:
-    void readPixels(const QRect& area, const ScreenBand& use) override;
+    void readPixels(const QRect& area, const ScreenBand& use, Bands bands) override;
 
 private:
     struct Connection;
