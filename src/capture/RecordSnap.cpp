@@ -87,9 +87,11 @@ std::optional<RecordedGif> TRecordfrm::run()
     frameKnown.setInterval(10);
     int tries = 0;
     connect(&frameKnown, &QTimer::timeout, this, [&] {
-        if (frameGeometry() != geometry() || ++tries > 100) {
+        if (frameGeometry() != geometry()) {
             frameKnown.stop();
             place();
+        } else if (++tries > 1000) {
+            frameKnown.stop(); // a window manager that draws no frame
         }
     });
     frameKnown.start();

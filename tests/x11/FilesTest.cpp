@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -173,12 +174,23 @@ private:
     }
     bool shown(platform::WindowId id) { return windows(QStringLiteral(".*")).contains(id); }
     // Keys typed reach the active window only: wait for it.
+    // A loaded window manager may withhold the focus from a new window as
+    // it would from one that pops up unasked: then it is clicked on, as a
+    // user would.
     bool active(platform::WindowId id)
     {
+        QElapsedTimer asked;
+        asked.start();
         return waitFor(
             [&] {
                 const auto out = run(QStringLiteral("xdotool"), {"getactivewindow"});
-                return out && out->trimmed().toUInt() == id;
+                if (out && out->trimmed().toUInt() == id)
+                    return true;
+                if (asked.elapsed() > 3000) {
+                    xdotool({"windowactivate", QString::number(id)});
+                    asked.restart();
+                }
+                return false;
             },
             kWait);
     }
@@ -248,11 +260,17 @@ private:
             return false;
         }
         if (question) {
-            if (!active(*question))
+            if (!active(*question)) {
+                ADD_FAILURE() << "the question about replacing the file did not become active";
                 return false;
+            }
             xdotool({"key", "alt+y"});
         }
-        return waitFor([&] { return !shown(*dialog); }, kWait);
+        if (!waitFor([&] { return !shown(*dialog); }, kWait)) {
+            ADD_FAILURE() << "the dialog " << title.toStdString() << " stayed";
+            return false;
+        }
+        return true;
     }
 
     // Replaces whatever name the dialog proposes.
