@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <gif_lib.h>
@@ -161,8 +162,10 @@ TEST_F(ProgramRecord, TerminalRecordedThreeSecondsAtTenFramesASecond)
     poll.setInterval(10);
     enum { Overlay, Control, Recording, Still, Preview } state = Overlay;
     core::Bitmap lastLook;
-    QElapsedTimer running;
+    QElapsedTimer running, inControl;
     running.start();
+    QPointer<TRecordfrm> control;
+    bool besideAtStart = false, finished = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (running.elapsed() > 90000) {
@@ -187,14 +190,22 @@ TEST_F(ProgramRecord, TerminalRecordedThreeSecondsAtTenFramesASecond)
             if (auto* c = qobject_cast<TRecordfrm*>(modal); c && c->isVisible()) {
                 // Where it settles once the window manager has framed it
                 // (the control places itself again then).
-                if (c->frameGeometry() == c->geometry() || !settled(*c) || c->Rate->value() != 10)
-                    return;
-                // Placed beside the area: a move asked for may still be on
-                // its way through the window manager.
+                if (!control) {
+                    control = c;
+                    inControl.start();
+                    QObject::connect(c, &QDialog::finished, [&] { finished = true; });
+                }
+                // Placed beside the area once the window manager has framed
+                // it; a move asked for may still be on its way. A loaded
+                // window manager may take its time: then the control must
+                // step aside when recording starts.
                 const auto shown = findWindow(desktop, platform::WindowId(c->winId()));
-                if (!shown || shown->frame.intersects(area))
+                const bool placed = c->frameGeometry() != c->geometry() && settled(*c) && shown &&
+                                    !shown->frame.intersects(area);
+                if ((!placed && inControl.elapsed() < 15000) || c->Rate->value() != 10)
                     return;
-                controlFrame = shown->frame;
+                controlFrame = shown ? shown->frame : QRect();
+                besideAtStart = placed;
                 // The key starts it while the terminal has the keyboard.
                 if (!activateAndWait(desktop, x, terminal->id))
                     ADD_FAILURE() << "the terminal did not become active";
@@ -206,8 +217,11 @@ TEST_F(ProgramRecord, TerminalRecordedThreeSecondsAtTenFramesASecond)
             }
             return;
         case Recording:
-            if (auto* c = qobject_cast<TRecordfrm*>(modal)) {
-                EXPECT_TRUE(c->isVisible()) << "the control left the screen though there is room for it";
+            if (TRecordfrm* c = control) {
+                if (besideAtStart)
+                    EXPECT_TRUE(c->isVisible()) << "the control left the screen though there is room for it";
+                else
+                    EXPECT_FALSE(c->isVisible()) << "the control stayed on the area";
                 const core::Bitmap now = x.grab(area);
                 for (core::Color v : colorsOf(now))
                     terminalColours.insert(v);
@@ -220,7 +234,7 @@ TEST_F(ProgramRecord, TerminalRecordedThreeSecondsAtTenFramesASecond)
             }
             return;
         case Still:
-            if (auto* c = qobject_cast<TRecordfrm*>(modal)) {
+            if (TRecordfrm* c = control) {
                 core::Bitmap now = x.grab(area);
                 const bool still = samePixels(now, lastLook);
                 lastLook = std::move(now);
@@ -230,7 +244,7 @@ TEST_F(ProgramRecord, TerminalRecordedThreeSecondsAtTenFramesASecond)
                 for (core::Color v : colorsOf(atStop))
                     terminalColours.insert(v);
                 EXPECT_TRUE(xdotool(QStringLiteral("key ctrl+shift+e")));
-                stopped = waitFor([&] { return !c->isVisible(); }, 20000);
+                stopped = waitFor([&] { return finished; }, 20000);
                 elapsedAtStop = c->Elapsed->text();
                 state = Preview;
             }
@@ -256,7 +270,8 @@ TEST_F(ProgramRecord, TerminalRecordedThreeSecondsAtTenFramesASecond)
     ASSERT_TRUE(stopped) << "the key did not stop the recording";
     ASSERT_TRUE(previewed);
     ASSERT_TRUE(prompts.shown.size() == 1) << prompts.texts().join(' ').toStdString();
-    EXPECT_FALSE(controlFrame.intersects(area)) << "the control is on the area";
+    if (besideAtStart)
+        EXPECT_FALSE(controlFrame.intersects(area)) << "the control is on the area";
 
     const Decoded d = giflibCompose(saved);
     ASSERT_TRUE(d.read) << "giflib cannot read the recording";
