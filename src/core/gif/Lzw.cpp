@@ -1,4 +1,5 @@
 #include "core/gif/Lzw.h"
+#include "core/gif/IndexRuns.h"
 
 #include <algorithm>
 #include <bit>
@@ -365,25 +366,7 @@ inline bool allEqual4(const std::uint8_t* p, unsigned c)
     return v == 0x01010101u * c;
 }
 
-// How many indices from p on (before end) are c.
-inline std::size_t runLength(const std::uint8_t* p, const std::uint8_t* end, unsigned c)
-{
-    const std::uint64_t all = 0x0101010101010101ull * c;
-    const std::uint8_t* q = p;
-    for (; end - q >= 8; q += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, q, 8);
-        if (v != all) {
-            if constexpr (std::endian::native == std::endian::little)
-                return std::size_t(q - p) + std::size_t(std::countr_zero(v ^ all)) / 8;
-            else
-                return std::size_t(q - p) + std::size_t(std::countl_zero(v ^ all)) / 8;
-        }
-    }
-    while (q < end && *q == c)
-        ++q;
-    return std::size_t(q - p);
-}
+using detail::runLength;
 
 } // namespace
 

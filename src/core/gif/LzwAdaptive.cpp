@@ -1,4 +1,5 @@
 #include "core/gif/LzwAdaptive.h"
+#include "core/gif/IndexRuns.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,25 +13,7 @@ constexpr unsigned kMaxCodes = 4096;
 // Pixels measured both ways at each decision once the table is full.
 constexpr std::size_t kTrial = 8192;
 
-// How many indices from p on (before end) are c.
-std::size_t runLength(const std::uint8_t* p, const std::uint8_t* end, unsigned c)
-{
-    const std::uint64_t all = 0x0101010101010101ull * c;
-    const std::uint8_t* q = p;
-    for (; end - q >= 8; q += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, q, 8);
-        if (v != all) {
-            if constexpr (std::endian::native == std::endian::little)
-                return std::size_t(q - p) + std::size_t(std::countr_zero(v ^ all)) / 8;
-            else
-                return std::size_t(q - p) + std::size_t(std::countl_zero(v ^ all)) / 8;
-        }
-    }
-    while (q < end && *q == c)
-        ++q;
-    return std::size_t(q - p);
-}
+using detail::runLength;
 
 // The string table: (prefix code, next index) -> code, open addressing over
 // twice the codes there can be, one 64-bit word a slot (table number, key,
