@@ -55,7 +55,10 @@ protected:
             came = waitFor(
                 [&] {
                     const auto active = desktop.foregroundWindow();
-                    return overlay->isActiveWindow() && x.viewable(id) && active && active->id == id;
+                    // Stacked on top, too: a press before that goes to
+                    // the window under the pointer.
+                    return overlay->isActiveWindow() && x.viewable(id) && active && active->id == id &&
+                           x.pointerOver(xcb_window_t(id));
                 },
                 20000);
             EXPECT_TRUE(came) << "the overlay did not come up active";

@@ -163,25 +163,40 @@ void RawX::changeState(xcb_window_t window, const char* state, bool add)
     sendToManager(window, "_NET_WM_STATE", {add ? 1u : 0u, atom(state), 0, 2, 0});
 }
 
-std::optional<QRect> RawX::frameWindowRect(xcb_window_t client)
+xcb_window_t RawX::frameWindow(xcb_window_t client)
 {
     xcb_window_t w = client;
     for (;;) {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
         if (!tree)
-            return std::nullopt;
+            return XCB_NONE;
         const xcb_window_t parent = tree->parent;
         std::free(tree);
         if (parent == root())
-            break;
+            return w;
         w = parent;
     }
+}
+
+std::optional<QRect> RawX::frameWindowRect(xcb_window_t client)
+{
+    const xcb_window_t w = frameWindow(client);
+    if (w == XCB_NONE)
+        return std::nullopt;
     xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
     if (!g)
         return std::nullopt;
     const QRect r(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
     std::free(g);
     return r;
+}
+
+bool RawX::pointerOver(xcb_window_t client)
+{
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root()), nullptr);
+    const xcb_window_t top = r ? r->child : XCB_NONE;
+    std::free(r);
+    return top != XCB_NONE && top == frameWindow(client);
 }
 
 bool RawX::canGrabPointer()

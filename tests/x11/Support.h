@@ -65,6 +65,9 @@ public:
     // The outer rectangle of the window manager's frame around a client:
     // the root's child that holds it, border included.
     std::optional<QRect> frameWindowRect(xcb_window_t client);
+    // Whether the pointer is over the client's frame: no other window is
+    // stacked above it there.
+    bool pointerOver(xcb_window_t client);
     // Whether this connection can grab the pointer (nobody else holds it);
     // lets go at once.
     bool canGrabPointer();
@@ -95,6 +98,8 @@ public:
     std::optional<QRect> frameByExtents(xcb_window_t client);
 
 private:
+    // The root's child that holds the client; none when it has gone.
+    xcb_window_t frameWindow(xcb_window_t client);
     xcb_atom_t atom(const char* name);
     // A client message to the window manager about a window.
     void sendToManager(xcb_window_t window, const char* type, std::array<std::uint32_t, 5> data);

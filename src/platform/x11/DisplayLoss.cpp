@@ -31,7 +31,12 @@ bool hungUp(int fd, int timeoutMs)
 
 [[noreturn]] void endForLostDisplay()
 {
-    if (!ending.exchange(true) && messageLength > 0) {
+    // Both the watch and an exit Qt or Xlib started may get here: the
+    // second waits for the first to write the message and end the process.
+    if (ending.exchange(true))
+        for (;;)
+            ::pause();
+    if (messageLength > 0) {
         const ssize_t written = ::write(STDERR_FILENO, message, std::size_t(messageLength));
         (void)written;
     }
