@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <tuple>
 
 using namespace core;
@@ -249,6 +253,47 @@ TEST(GifReader, MorePixelsThanThePictureAndTruncatedData)
     const auto got = indices(img.frame(1));
     EXPECT_EQ(got[0], 1);
     EXPECT_EQ(got[5], 0);
+}
+
+TEST(GifReader, PixelsTheDataNeverReachesAreIndexZero)
+{
+    // A frame's memory may be a freed block that still holds old bytes.
+    constexpr int kSide = 64;
+    const auto leaveJunkBehind = [] {
+        auto junk = std::make_unique<std::uint8_t[]>(std::size_t(kSide) * kSide);
+        std::memset(junk.get(), 0xAB, std::size_t(kSide) * kSide);
+        asm volatile("" : : "r"(junk.get()) : "memory");
+    };
+    const struct {
+        const char* what;
+        std::function<void(GifBuilder&)> image;
+        int firstIndex;
+    } cases[] = {
+        {"data cut off",
+         [](GifBuilder& g) {
+             g.data(2, pixels(std::vector<int>(kSide * kSide, 1)), 255, false);
+             g.b.resize(g.b.size() - 300);
+         },
+         1},
+        {"no code size", [](GifBuilder&) {}, 0},
+        {"code size 12", [](GifBuilder& g) { g.raw({12, 2, 0xFF, 0xFF, 0}).trailer(); }, 0},
+        {"code size 16", [](GifBuilder& g) { g.raw({16, 2, 0xFF, 0xFF, 0}).trailer(); }, 0},
+    };
+    for (const auto& c : cases) {
+        GifBuilder g = start(kSide, kSide);
+        g.descriptor(0, 0, kSide, kSide);
+        c.image(g);
+        leaveJunkBehind();
+        GifImage img;
+        ASSERT_TRUE(img.loadFromBytes(g.b)) << c.what;
+        const std::vector<int> got = indices(img.frame(1));
+        EXPECT_EQ(got.front(), c.firstIndex) << c.what;
+        EXPECT_EQ(got.back(), 0) << c.what;
+        // The decoded pixels, then zeros to the end.
+        const auto firstZero = std::find(got.begin(), got.end(), 0);
+        EXPECT_TRUE(std::all_of(got.begin(), firstZero, [&](int i) { return i == c.firstIndex; })) << c.what;
+        EXPECT_TRUE(std::all_of(firstZero, got.end(), [](int i) { return i == 0; })) << c.what;
+    }
 }
 
 TEST(GifReader, BlocksItDoesNotUse)

@@ -335,7 +335,8 @@ bool GifDecoder::readFrame(TGIFFrame& f)
     g.imageWidth_ = right;
     g.imageHeight_ = bottom;
 
-    f.FrameBitmap = Bitmap(f.Width, f.Height, PixelFormat::Bpp8);
+    // The decoder writes or zeroes every byte.
+    f.FrameBitmap = Bitmap::unfilled(f.Width, f.Height, PixelFormat::Bpp8);
     const int colors = 1 << (f.HasLocalPalette ? f.ColorBits : g.bitsPerPixel_);
     f.FrameBitmap.setPalette(std::vector<Color>(palette->begin(), palette->begin() + colors));
     decodeImageData(f);
@@ -355,21 +356,19 @@ bool GifDecoder::readFrame(TGIFFrame& f)
 
 void GifDecoder::decodeImageData(TGIFFrame& f)
 {
-    // Image data cut off before its code size: the frame stays at index 0.
-    if (r_.atEnd())
-        return;
-    const int minCodeSize = r_.byte();
-    // Above 15 the data is left to the block loop, byte by byte.
-    if (minCodeSize > 15)
-        return;
-    // Limit: sizes 12 to 15 would start above 12-bit codes; such a frame
-    // stays at index 0 and its data is skipped.
-    if (minCodeSize > 11) {
-        r_.skipSubBlocks();
+    Bitmap& bmp = f.FrameBitmap;
+    // Image data cut off before its code size, or a code size above 11
+    // (12 to 15 would start above 12-bit codes): the frame stays at index 0.
+    const int minCodeSize = r_.atEnd() ? -1 : r_.byte();
+    if (minCodeSize < 0 || minCodeSize > 11) {
+        if (bmp.byteCount() > 0)
+            std::memset(bmp.data(), 0, bmp.byteCount());
+        // Above 15 the data is left to the block loop, byte by byte.
+        if (minCodeSize > 11 && minCodeSize <= 15)
+            r_.skipSubBlocks();
         return;
     }
 
-    Bitmap& bmp = f.FrameBitmap;
     const std::size_t width = std::size_t(f.Width);
     const std::size_t total = width * std::size_t(f.Height);
     const bool report = img_.events.progress && total > 100000;
