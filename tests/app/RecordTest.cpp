@@ -12,6 +12,7 @@
 #include "shell/mainSnap.h"
 #include "support/AppFixture.h"
 #include "support/FullDisk.h"
+#include "support/GiflibFrames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,8 +24,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <gif_lib.h>
 
 #include <atomic>
 #include <functional>
@@ -146,47 +145,6 @@ protected:
     QTemporaryDir out;
 };
 
-// giflib's view of a file: the frames composed (colours), their delays.
-struct Decoded {
-    int width = 0, height = 0;
-    std::vector<std::vector<core::Color>> frames;
-    std::vector<int> delays;
-};
-
-Decoded giflibCompose(const QString& path)
-{
-    Decoded d;
-    int error = 0;
-    GifFileType* g = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
-    if (!g)
-        return d;
-    if (DGifSlurp(g) == GIF_OK) {
-        d.width = g->SWidth;
-        d.height = g->SHeight;
-        std::vector<core::Color> canvas(std::size_t(d.width * d.height), 0);
-        for (int i = 0; i < g->ImageCount; ++i) {
-            const SavedImage& si = g->SavedImages[i];
-            GraphicsControlBlock gcb{};
-            gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-            DGifSavedExtensionToGCB(g, i, &gcb);
-            const ColorMapObject* map = si.ImageDesc.ColorMap ? si.ImageDesc.ColorMap : g->SColorMap;
-            for (int y = 0; y < si.ImageDesc.Height; ++y)
-                for (int x = 0; x < si.ImageDesc.Width; ++x) {
-                    const int v = si.RasterBits[y * si.ImageDesc.Width + x];
-                    if (v == gcb.TransparentColor)
-                        continue;
-                    const GifColorType c = map->Colors[v];
-                    canvas[std::size_t((si.ImageDesc.Top + y) * d.width + si.ImageDesc.Left + x)] =
-                        core::rgb(c.Red, c.Green, c.Blue);
-                }
-            d.frames.push_back(canvas);
-            d.delays.push_back(gcb.DelayTime);
-        }
-    }
-    DGifCloseFile(g, &error);
-    return d;
-}
-
 } // namespace
 
 TEST_F(Record, RecordsTheAreaWithThePointerAndSavesIt)
@@ -262,7 +220,7 @@ TEST_F(Record, RecordsTheAreaWithThePointerAndSavesIt)
             EXPECT_EQ(r, QRect(100, 100, 200, 150));
         }
     }
-    const Decoded d = giflibCompose(saved);
+    const GiflibFrames d = giflibCompose(saved);
     ASSERT_EQ(d.width, 200);
     ASSERT_EQ(d.height, 150);
     ASSERT_GE(d.frames.size(), 6u);

@@ -11,6 +11,7 @@
 #include "capture/Capture.h"
 #include "capture/RecordSnap.h"
 #include "gif/GIFImage.h"
+#include "support/GiflibFrames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,8 +25,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <gif_lib.h>
-
 #include <csignal>
 #include <set>
 
@@ -38,50 +37,6 @@ namespace {
 bool xdotool(const QString& args)
 {
     return run(QStringLiteral("xdotool"), args.split(QLatin1Char(' '), Qt::SkipEmptyParts), 20000).has_value();
-}
-
-// giflib's frames of a file, composed (transparent pixels show what was
-// there), and the delays in hundredths.
-struct Decoded {
-    bool read = false;
-    int width = 0, height = 0;
-    std::vector<std::vector<core::Color>> frames;
-    long long duration = 0;
-};
-
-Decoded giflibCompose(const QString& path)
-{
-    Decoded d;
-    int error = 0;
-    GifFileType* g = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
-    if (!g)
-        return d;
-    if (DGifSlurp(g) == GIF_OK) {
-        d.read = true;
-        d.width = g->SWidth;
-        d.height = g->SHeight;
-        std::vector<core::Color> canvas(std::size_t(d.width) * std::size_t(d.height), 0);
-        for (int i = 0; i < g->ImageCount; ++i) {
-            const SavedImage& si = g->SavedImages[i];
-            GraphicsControlBlock gcb{};
-            gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-            DGifSavedExtensionToGCB(g, i, &gcb);
-            const ColorMapObject* map = si.ImageDesc.ColorMap ? si.ImageDesc.ColorMap : g->SColorMap;
-            for (int y = 0; y < si.ImageDesc.Height; ++y)
-                for (int x = 0; x < si.ImageDesc.Width; ++x) {
-                    const int v = si.RasterBits[y * si.ImageDesc.Width + x];
-                    if (v == gcb.TransparentColor)
-                        continue;
-                    const GifColorType c = map->Colors[v];
-                    canvas[std::size_t(si.ImageDesc.Top + y) * std::size_t(d.width) + std::size_t(si.ImageDesc.Left + x)] =
-                        core::rgb(c.Red, c.Green, c.Blue);
-                }
-            d.frames.push_back(canvas);
-            d.duration += gcb.DelayTime;
-        }
-    }
-    DGifCloseFile(g, &error);
-    return d;
 }
 
 std::vector<core::Color> colorsOf(const core::Bitmap& b)
@@ -270,10 +225,11 @@ TEST_F(ProgramRecord, TerminalRecordedThreeSecondsAtTenFramesASecond)
     ASSERT_TRUE(stopped) << "the key did not stop the recording";
     ASSERT_TRUE(previewed);
     ASSERT_TRUE(prompts.shown.size() == 1) << prompts.texts().join(' ').toStdString();
-    if (besideAtStart)
+    if (besideAtStart) {
         EXPECT_FALSE(controlFrame.intersects(area)) << "the control is on the area";
+    }
 
-    const Decoded d = giflibCompose(saved);
+    const GiflibFrames d = giflibCompose(saved);
     ASSERT_TRUE(d.read) << "giflib cannot read the recording";
     ASSERT_EQ(QSize(d.width, d.height), area.size());
     // How many of the 30 steps found a new picture depends on how fast a
@@ -287,8 +243,8 @@ TEST_F(ProgramRecord, TerminalRecordedThreeSecondsAtTenFramesASecond)
     const int tenths =
         elapsedAtStop.section(':', 1).remove('.').toInt() + 600 * elapsedAtStop.section(':', 0, 0).toInt();
     EXPECT_GE(tenths, 30) << elapsedAtStop.toStdString();
-    EXPECT_NEAR(double(d.duration), tenths * 10.0 + 5.0, 10.0) << elapsedAtStop.toStdString();
-    RecordProperty("duration_cs", int(d.duration));
+    EXPECT_NEAR(double(d.duration()), tenths * 10.0 + 5.0, 10.0) << elapsedAtStop.toStdString();
+    RecordProperty("duration_cs", int(d.duration()));
     EXPECT_EQ(d.frames.back(), colorsOf(atStop)) << "the last frame is not the area at the stop";
     // The frames hold the terminal's pixels only: no part of the control.
     for (std::size_t i = 0; i < d.frames.size(); ++i)
