@@ -72,19 +72,9 @@ Bitmap::Bitmap(int width, int height, PixelFormat format, bool clear)
 
 Bitmap Bitmap::copy() const
 {
-    Bitmap b;
-    b.width_ = width_;
-    b.height_ = height_;
-    b.format_ = format_;
-    b.stride_ = stride_;
-    if (pixels_) {
-        // One copy of the bytes (the vector's own copy goes byte by byte).
-        b.pixels_ = std::make_shared<Pixels>(pixels_->size());
-        if (!pixels_->empty())
-            std::memcpy(b.pixels_->data(), pixels_->data(), pixels_->size());
-    }
-    b.palette_ = palette_;
-    b.transparent_ = transparent_;
+    Bitmap b = share();
+    if (b.pixels_)
+        b.unshare();
     return b;
 }
 
@@ -103,6 +93,7 @@ Bitmap Bitmap::share() const
 
 void Bitmap::unshare()
 {
+    // One copy of the bytes (the vector's own copy goes byte by byte).
     auto mine = std::make_shared<Pixels>(pixels_ ? pixels_->size() : 0);
     if (pixels_ && !pixels_->empty())
         std::memcpy(mine->data(), pixels_->data(), pixels_->size());
