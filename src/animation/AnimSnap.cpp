@@ -94,8 +94,7 @@ void TAnimfrm::FormShow()
         // A failure leaves no animation; the window opens all the same.
         runCommand([this] { load(); });
     }
-    aGif->setMinimumSize(aGif->Empty() ? QSize(0, 0)
-                                       : platform::sizeCovering(aGif, QSize(aGif->ImageWidth(), aGif->ImageHeight())));
+    aGif->setMinimumSize(aGif->Empty() ? QSize(0, 0) : aGif->coveringSize());
     // Centred the first time, left where the user puts it afterwards.
     if (!std::exchange(placed_, true))
         centreOnScreen(this, clientSizeFor());
@@ -155,8 +154,7 @@ void TAnimfrm::previewRecording(const QString& gifPath)
     scroll_->setVisible(playable);
     Unplayable->setVisible(!playable);
     setWindowTitle(tr("[%1 Frames] [%2 Speed]").arg(QString::number(aGif->FrameCount()), QString::number(aGif->Speed())));
-    aGif->setMinimumSize(playable ? platform::sizeCovering(aGif, QSize(aGif->ImageWidth(), aGif->ImageHeight()))
-                                  : QSize(0, 0));
+    aGif->setMinimumSize(playable ? aGif->coveringSize() : QSize(0, 0));
     QSize client = clientSizeFor();
     // Room for the row of "Save..." below the picture.
     client.rheight() += saveRow_->sizeHint().height() + std::max(layout()->spacing(), 0);

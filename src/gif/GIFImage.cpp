@@ -64,10 +64,9 @@ bool TGIFImage::LoadFromStream(QIODevice& stream)
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))));
 }
 
-void TGIFImage::fitToImage()
-{
-    setGeometry(QRect(pos(), platform::sizeCovering(this, QSize(gif_.imageWidth(), gif_.imageHeight()))));
-}
+QSize TGIFImage::coveringSize() const { return platform::sizeCovering(this, QSize(gif_.imageWidth(), gif_.imageHeight())); }
+
+void TGIFImage::fitToImage() { setGeometry(QRect(pos(), coveringSize())); }
 
 bool TGIFImage::afterRead(bool ok)
 {

@@ -41,6 +41,8 @@ public:
     int LoopCount() const { return gif_.loopCount(); }
     TGIFVersion Version() const { return gif_.version(); }
     bool Empty() const { return gif_.empty(); }
+    // The logical size that shows the whole image pixel for pixel.
+    QSize coveringSize() const;
     // A copy of frame Index (the caller's); a reset record out of range.
     TFrameInfo GetFrameInfo(int index) const { return gif_.getFrameInfo(index); }
     // Every frame's record, the pictures moved out; the control is cleared.
