@@ -187,12 +187,17 @@ QImage TCapturefrm::shownPicture() const
     const QRect area = QRect(shift, covered_.size()).intersected(QRect(0, 0, picture_.width(), picture_.height()));
     if (!area.isEmpty()) {
         QPainter p(&shown);
-        if (!view_.isNull())
-            p.drawImage(area.topLeft() - shift, view_, area);
-        else
-            p.drawImage(area.topLeft() - shift, widenedPart(picture_, area));
+        drawPicture(p, area, shift);
     }
     return shown;
+}
+
+void TCapturefrm::drawPicture(QPainter& p, const QRect& area, QPoint shift) const
+{
+    if (!view_.isNull())
+        p.drawImage(area.topLeft() - shift, view_, area);
+    else
+        p.drawImage(area.topLeft() - shift, widenedPart(picture_, area));
 }
 
 void TCapturefrm::handOverPicture()
@@ -388,12 +393,8 @@ void TCapturefrm::paintEvent(QPaintEvent* event)
     const QRect picture(0, 0, picture_.width(), picture_.height());
     for (const QRect& r : dirty) {
         const QRect area = r.translated(shift).intersected(picture);
-        if (!area.isEmpty()) {
-            if (!view_.isNull())
-                p.drawImage(area.topLeft() - shift, view_, area);
-            else
-                p.drawImage(area.topLeft() - shift, widenedPart(picture_, area));
-        }
+        if (!area.isEmpty())
+            drawPicture(p, area, shift);
         for (const QRect& rest : QRegion(r).subtracted(area.translated(-shift)))
             p.fillRect(rest, Qt::black);
     }

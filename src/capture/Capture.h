@@ -22,6 +22,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 
 namespace capture {
 
@@ -134,6 +135,9 @@ private:
     // The frozen screen as the window shows it: a window pixel each, black
     // beyond the picture.
     QImage shownPicture() const;
+    // The picture's pixels in area onto window pixels, area moved back by
+    // shift.
+    void drawPicture(QPainter& p, const QRect& area, QPoint shift) const;
     // Where the desktop can keep the frozen screen in the window by itself,
     // it is handed over once as the window shows; from then on the window
     // paints nothing, and the outline and read-out go to the desktop.
